@@ -1,0 +1,21 @@
+# GoogleTest from Debian's source package, built with this tree's compiler and flags: the binary
+# package is 64-bit only.
+set(PNM_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${PNM_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# One test program per area. It runs as one process (under wine on the Windows build, through the
+# cross-compiling emulator), which keeps wine's start-up cost to once per program.
+#   pnm_add_test(NAME name SOURCES a.cpp ... [LIBRARIES ...] [LABELS ...])
+function(pnm_add_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    pnm_project_target(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest_main)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()

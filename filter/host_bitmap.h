@@ -1,0 +1,31 @@
+// The host's bitmap and the palette entry, as far as the module uses them. The layout is the
+// host's: the listed fields sit at their 32-bit offsets, the bytes between them are the host's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Three colour bytes, then a reserved byte.
+struct PaletteEntry {
+    std::uint8_t color[3];
+    std::uint8_t reserved;
+};
+static_assert(sizeof(PaletteEntry) == 4, "palette entries are 4 bytes");
+
+struct HostBitmap {
+    std::uint8_t reserved0[0x0C];
+    std::int32_t width;       // 0x0C
+    std::int32_t height;      // 0x10
+    std::uint8_t reserved1[0x28 - 0x14];
+    std::int32_t colorCount;  // 0x28
+    std::uint8_t reserved2[0x30 - 0x2C];
+    std::int32_t rowOrder;    // 0x30: 1 = first row is the top row; 4 = first row is the bottom row
+    std::int32_t order;       // 0x34
+};
+
+static_assert(offsetof(HostBitmap, width) == 0x0C, "HostBitmap layout");
+static_assert(offsetof(HostBitmap, height) == 0x10, "HostBitmap layout");
+static_assert(offsetof(HostBitmap, colorCount) == 0x28, "HostBitmap layout");
+static_assert(offsetof(HostBitmap, rowOrder) == 0x30, "HostBitmap layout");
+static_assert(offsetof(HostBitmap, order) == 0x34, "HostBitmap layout");
+static_assert(sizeof(HostBitmap) == 0x38, "HostBitmap ends after its last field");

@@ -1,0 +1,1 @@
+// POSIX side of the platform layer

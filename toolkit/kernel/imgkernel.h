@@ -1,0 +1,37 @@
+// The imaging kernel stand-in's public header: what the host and the tests use beside the
+// operations the module imports (runtime/kernel.h).
+#pragma once
+
+#include <cstdint>
+
+#include "filter/host_bitmap.h"
+#include "runtime/kernel.h"
+
+// The kernel's bitmap record. The host allocates it; it begins with the module's HostBitmap
+// fields at their offsets, so a HostBitmap* handed to the module is one of these.
+struct KernelBitmap {
+    HostBitmap bitmap;
+    PaletteEntry palette[256];
+};
+
+// What the kernel has been asked to do, for tests. The counts are process-wide.
+struct KernelCounters {
+    std::int32_t liveBlocks;       // blocks allocated and not yet freed
+    std::int32_t startups;         // kernelStartup calls
+    std::int32_t stateGets;        // kernelGetState calls
+    std::int32_t stateSets;        // kernelSetState calls
+    std::uintptr_t lastStateSet;   // the value of the latest kernelSetState
+    std::int32_t openHandles;      // streams opened and not yet closed
+};
+
+extern "C" {
+// Ordinal 100.
+KERNEL_API void kernelTestCounters(KernelCounters* counters);
+// Ordinal 101: sets every count back to 0 (liveBlocks and openHandles are kept: they describe
+// what exists, not what was called).
+KERNEL_API void kernelTestResetCounters(void);
+// Ordinal 102: on the calling thread, after `skip` more allocations succeed, the next `count`
+// allocations (of either allocator) give null; a count of -1 fails every later one. A count of 0
+// turns the failures off.
+KERNEL_API void kernelTestFailAllocations(std::int32_t skip, std::int32_t count);
+}
