@@ -1,8 +1,9 @@
-#include <cstdint>
+// The module's entry for the system's notifications. Loading the module does nothing of its own:
+// contexts are created lazily by the first call on each thread.
 #include "filter/module_export.h"
-#if defined(_WIN32)
-#include <windows.h>
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return 1; }
-#else
-extern "C" MODULE_EXPORT std::int32_t DllMain(void*, std::uint32_t, void*) { return 1; }
-#endif
+#include "platform/platform.h"
+
+extern "C" MODULE_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return 1;
+}

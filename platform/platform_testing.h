@@ -1,0 +1,19 @@
+// What the Linux platform layer lets tests observe. Windows has no such hooks.
+#pragma once
+
+#include "platform/platform.h"
+
+#if !defined(_WIN32)
+
+struct DefaultWindowCall {
+    int made;  // 1 when DefWindowProcA was called since the last take
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// The latest DefWindowProcA call on the calling thread, forgotten once taken.
+DefaultWindowCall takeLastDefaultWindowCall();
+
+#endif

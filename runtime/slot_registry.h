@@ -1,0 +1,20 @@
+// The module's own registry of per-thread values: a list of keys, each with one entry per thread
+// that stored a value under it, found by the thread's identifier. The module keeps its threads'
+// contexts here rather than in the system's thread-local storage.
+#pragma once
+
+#include <cstdint>
+
+using SlotKey = std::uintptr_t;
+using SlotDestructor = void (*)(std::uintptr_t value);
+
+// All bits set: no key. slotCreate answers it on failure and it is never found in the registry.
+constexpr SlotKey noneKey = ~static_cast<SlotKey>(0);
+
+// The new key (its destructor is called for each value the registry releases), or noneKey.
+SlotKey slotCreate(SlotDestructor destructor);
+// 1 when the value was stored as the calling thread's under the key, replacing any earlier one
+// without calling the destructor; 0 when the key is not in the registry or memory is exhausted.
+std::int32_t slotSetValue(SlotKey key, std::uintptr_t value);
+// The calling thread's value under the key, or 0 (a stored 0 cannot be told from none).
+std::uintptr_t slotGetValue(SlotKey key);

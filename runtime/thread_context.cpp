@@ -1,0 +1,120 @@
+// The calling thread's RuntimeContext: its lazy creation, the import of the host's settings at
+// the start of every entry, and its release when the registry lets go of it.
+#include "runtime/context.h"
+
+#include "platform/platform.h"
+#include "runtime/hot_key_class.h"
+#include "runtime/kernel.h"
+#include "runtime/module_state.h"
+
+namespace {
+
+RuntimeContext* ownContextOrNull()
+{
+    const SlotKey key = contextKey.load(std::memory_order_relaxed);
+    if (key == noneKey) return nullptr;
+    return reinterpret_cast<RuntimeContext*>(slotGetValue(key));
+}
+
+}  // namespace
+
+RuntimeContext* findThreadContext()
+{
+    RuntimeContext* own = ownContextOrNull();
+    if (own != nullptr) return own;
+    if (createThreadContext() == 1) own = ownContextOrNull();
+    return own != nullptr ? own : &fallbackContext;
+}
+
+std::int32_t createThreadContext()
+{
+    takeSpinLock(&contextLock);
+    if (liveContextCount == 0) {
+        kernelStartup();
+        registerHotKeyClass();
+    }
+    if (contextKey.load(std::memory_order_relaxed) == noneKey) {
+        contextKey.store(slotCreate(destroyThreadContext), std::memory_order_relaxed);
+        if (contextKey.load(std::memory_order_relaxed) == noneKey) {
+            releaseSpinLock(&contextLock);
+            return 0;
+        }
+    }
+    auto* record = static_cast<RuntimeContext*>(kernelAllocZeroed(sizeof(RuntimeContext), 1));
+    if (record == nullptr) {
+        // The key stays: it holds no entry of this thread, and the next creation reuses it.
+        releaseSpinLock(&contextLock);
+        return 0;
+    }
+    if (slotSetValue(contextKey.load(std::memory_order_relaxed),
+                     reinterpret_cast<std::uintptr_t>(record)) == 0) {
+        kernelFree(record);
+        releaseSpinLock(&contextLock);
+        return 0;
+    }
+    initContextDefaults(record);
+    record->kernelState = kernelGetState();
+    ++liveContextCount;
+    releaseSpinLock(&contextLock);
+    return 1;
+}
+
+void initContextDefaults(RuntimeContext* record)
+{
+    record->streams.openFunction = kernelOpen;
+    record->streams.readFunction = kernelRead;
+    record->streams.writeFunction = kernelWrite;
+    record->streams.seekFunction = kernelSeek;
+    record->streams.closeFunction = kernelClose;
+    record->setting1 = 7;
+    record->setting2 = 150;
+    record->setting3 = 150;
+    record->setting4 = 1;
+    record->setting5 = 0x7FFFFFFF;
+    record->setting6 = 0;
+    record->setting7 = 0;
+    record->setting8 = -100;
+    record->setting9 = 1;
+    GetTempPathA(tempPathSize, record->tempPath);
+}
+
+std::int32_t importHostSettings(const RuntimeContext* hostContext)
+{
+    if (hostContext == nullptr) return 1;
+    takeSpinLock(&contextLock);
+    RuntimeContext* own = ownContextOrNull();
+    if (own == hostContext) {
+        releaseSpinLock(&contextLock);
+        return 1;
+    }
+    if (own == nullptr) {
+        releaseSpinLock(&contextLock);
+        if (createThreadContext() == 0) return 0;
+        takeSpinLock(&contextLock);
+        own = ownContextOrNull();
+        if (own == nullptr) {
+            releaseSpinLock(&contextLock);
+            return 0;
+        }
+    }
+    own->streams = hostContext->streams;
+    own->setting1 = hostContext->setting1;
+    own->setting2 = hostContext->setting2;
+    own->setting3 = hostContext->setting3;
+    own->setting4 = hostContext->setting4;
+    kernelSetState(hostContext->kernelState);
+    releaseSpinLock(&contextLock);
+    return 1;
+}
+
+void destroyThreadContext(std::uintptr_t record)
+{
+    takeSpinLock(&contextLock);
+    kernelFree(reinterpret_cast<void*>(record));
+    --liveContextCount;
+    if (liveContextCount == 0) {
+        contextKey.store(noneKey, std::memory_order_relaxed);
+        unregisterHotKeyClass();
+    }
+    releaseSpinLock(&contextLock);
+}
