@@ -1,7 +1,62 @@
-#include "filter/entries.h"
+// fltInfo: describes a file the host has opened, through LoadWorkSize, BeginLoad, ReadHeader and
+// EndLoad. The host's records are written only after the codec read the header.
+#include <cstring>
 
-// Not built yet: every request is refused.
-std::int32_t fltInfo(InfoRequest*)
+#include "filter/driver.h"
+#include "filter/entries.h"
+#include "filter/host_records.h"
+#include "filter/image_size.h"
+#include "filter/protocol.h"
+#include "pnm/codec.h"
+#include "runtime/context.h"
+#include "runtime/kernel.h"
+
+std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage)
 {
-    return -1;
+    // Without the host's stream functions in force, the host's handle would go to the kernel's.
+    if (importHostSettings(request->hostContext) != 1) return Failure;
+    if (request->fileInfo == nullptr || request->pageOptions == nullptr) return Failure;
+
+    FilterState state;
+    std::memset(&state, 0, sizeof state);
+    const std::int32_t handle = request->fileHandle;
+    streamSeek(handle, 0, 0);
+
+    const std::int32_t workSizeResult = loadMessage(nullptr, LoadWorkSize, 0, &state.workAreaSize);
+    if (workSizeResult != Success) return workSizeResult;
+    if (state.workAreaSize > 0) {
+        state.workArea = kernelAlloc(state.workAreaSize);
+        if (state.workArea == nullptr) return Failure;
+    }
+
+    loadMessage(nullptr, BeginLoad, 0, &state);
+    state.pageNumber = request->pageOptions->pageNumber;
+    const std::int32_t result = loadMessage(nullptr, ReadHeader, handle, &state);
+    if (result == Success) {
+        FileInfo* fileInfo = request->fileInfo;
+        fileInfo->formatCode = state.formatCode;
+        fileInfo->width = state.width;
+        fileInfo->height = state.height;
+        fileInfo->bitsPerPixel = state.bitsPerPixel;
+        fileInfo->pageCount = state.pageCount;
+        request->pageOptions->pageNumber = state.pageNumber;
+        fileInfo->pageNumber = state.pageNumber;
+        fileInfo->order = state.order;
+        fileInfo->rowOrder = state.rowOrder;
+        state.imageSize = bytesPerLineFor(state.width, state.bitsPerPixel) * state.height;
+        fileInfo->imageSize = state.imageSize;
+        if (state.infoText[0] != '\0') {
+            state.infoText[infoTextSize - 1] = '\0';
+            std::memcpy(fileInfo->infoText, state.infoText, std::strlen(state.infoText) + 1);
+        }
+    }
+    loadMessage(nullptr, EndLoad, handle, &state);
+
+    kernelFree(state.workArea);
+    return result;
+}
+
+std::int32_t fltInfo(InfoRequest* request)
+{
+    return runInfoEntry(request, pnmLoadMessage);
 }

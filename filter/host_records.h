@@ -1,0 +1,55 @@
+// The host's records of the information entry, as far as the module uses them. The layout is the
+// host's: the listed fields sit at their 32-bit offsets, the bytes between them are the host's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filter/protocol.h"
+
+struct RuntimeContext;
+
+struct PageOptions {
+    std::uint8_t reserved0[0x14];
+    std::int32_t pageNumber;  // 0x14
+};
+
+struct FileInfo {
+    std::uint8_t reserved0[0x04];
+    std::int32_t formatCode;     // 0x04
+    std::uint8_t reserved1[0x18 - 0x08];
+    std::int32_t width;          // 0x18
+    std::int32_t height;         // 0x1C
+    std::int32_t bitsPerPixel;   // 0x20
+    std::uint8_t reserved2[0x28 - 0x24];
+    std::int32_t imageSize;      // 0x28
+    char infoText[infoTextSize]; // 0x2C
+    std::int32_t rowOrder;       // 0x40
+    std::int32_t order;          // 0x44
+    std::int32_t pageNumber;     // 0x48
+    std::int32_t pageCount;      // 0x4C
+};
+
+struct InfoRequest {
+    std::uint8_t reserved0[0x04];
+    std::int32_t fileHandle;        // 0x04: opened by the host, neither opened nor closed here
+    FileInfo* fileInfo;             // 0x08
+    std::uint8_t reserved1[0x3C - 0x0C];
+    RuntimeContext* hostContext;    // 0x3C
+    std::uint8_t reserved2[0x27C - 0x40];
+    PageOptions* pageOptions;       // 0x27C
+};
+
+static_assert(offsetof(PageOptions, pageNumber) == 0x14, "PageOptions layout");
+static_assert(offsetof(FileInfo, formatCode) == 0x04, "FileInfo layout");
+static_assert(offsetof(FileInfo, width) == 0x18, "FileInfo layout");
+static_assert(offsetof(FileInfo, imageSize) == 0x28, "FileInfo layout");
+static_assert(offsetof(FileInfo, infoText) == 0x2C, "FileInfo layout");
+static_assert(offsetof(FileInfo, rowOrder) == 0x40, "FileInfo layout");
+static_assert(offsetof(FileInfo, pageCount) == 0x4C, "FileInfo layout");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(offsetof(InfoRequest, fileHandle) == 0x04, "InfoRequest layout");
+static_assert(offsetof(InfoRequest, fileInfo) == 0x08, "InfoRequest layout");
+static_assert(offsetof(InfoRequest, hostContext) == 0x3C, "InfoRequest layout");
+static_assert(offsetof(InfoRequest, pageOptions) == 0x27C, "InfoRequest layout");
+#endif

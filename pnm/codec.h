@@ -1,0 +1,15 @@
+// The PNM codec: its two message functions, which route the codes it handles to its handlers and
+// every other code to the default answer, and the handlers themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/protocol.h"
+
+std::int32_t pnmLoadMessage(void* context, std::int32_t code, std::int32_t handle, void* record);
+std::int32_t pnmSaveMessage(void* context, std::int32_t code, std::int32_t handle, void* record);
+
+// Reads the header from the start of the file and describes the image in the state: variant,
+// format code, dimensions, maximum, bits per pixel, palette size, raw row size and the offset of
+// the first raster byte. Success, ReadFailed, BadFormat or BadHeaderValue.
+std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state);

@@ -1,0 +1,46 @@
+#include "pnm/variant_table.h"
+
+#include "filter/protocol.h"
+
+namespace {
+
+const PnmVariant variants[] = {
+    {1, AsciiBitmap, 1, false, true},
+    {2, AsciiGraymap, 8, true, true},
+    {3, AsciiPixmap, 24, true, true},
+    {4, BinaryBitmap, 1, false, false},
+    {5, BinaryGraymap, 8, true, false},
+    {6, BinaryPixmap, 24, true, false},
+};
+
+}  // namespace
+
+const PnmVariant* pnmVariantByDigit(std::int32_t digit)
+{
+    if (digit < 1 || digit > 6) return nullptr;
+    return &variants[digit - 1];
+}
+
+const PnmVariant* pnmVariantByFormatCode(std::int32_t formatCode)
+{
+    for (const PnmVariant& variant : variants) {
+        if (variant.formatCode == formatCode) return &variant;
+    }
+    return nullptr;
+}
+
+std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width)
+{
+    switch (variant.digit) {
+    case 1: return width;
+    case 4: return (width + 7) / 8;
+    default: return (width * variant.bitsPerPixel) / 8;
+    }
+}
+
+std::int32_t pnmColorCount(const PnmVariant& variant, std::int32_t maxValue)
+{
+    if (variant.bitsPerPixel == 1) return 2;
+    if (variant.bitsPerPixel == 8) return maxValue + 1;
+    return 0;
+}

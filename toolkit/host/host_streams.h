@@ -1,0 +1,65 @@
+// The host's own stream table for tests: files held in memory, and a record of every call, so
+// that read sizes, seeks and writes can be asserted. Each of the five functions gets its own user
+// value; a call that arrives with another operation's value is marked in the record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/context.h"
+
+enum class StreamOperation : std::int32_t { Open, Read, Write, Seek, Close };
+
+struct StreamCall {
+    StreamOperation operation;
+    std::int32_t handle;     // open: the handle answered
+    std::int32_t argument;   // open: flags; read, write: count; seek: offset
+    std::int32_t argument2;  // open: mode; seek: origin
+    std::int32_t result;
+    bool rightUserValue;     // the call carried the user value installed for its operation
+};
+
+struct HostStreams;
+
+// What a user value points at: the streams it belongs to and the operation it was installed for.
+struct StreamUserTag {
+    HostStreams* owner;
+    StreamOperation operation;
+};
+
+struct MemoryFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct OpenMemoryStream {
+    std::int32_t handle;
+    std::size_t file;   // index into HostStreams::files
+    std::int64_t position;
+    bool readable;
+    bool writable;
+    bool open;
+};
+
+// Lives where it was initialised: its user values point into it.
+struct HostStreams {
+    std::vector<MemoryFile> files;
+    std::vector<OpenMemoryStream> streams;
+    std::vector<StreamCall> calls;
+    StreamUserTag tags[5];
+};
+
+void initHostStreams(HostStreams* streams);
+// Puts the recording functions and their user values into the context's stream table.
+void installHostStreams(HostStreams* streams, RuntimeContext* context);
+// Adds (or replaces) a file in memory.
+void putMemoryFile(HostStreams* streams, const std::string& name, std::vector<std::uint8_t> bytes);
+void putMemoryFile(HostStreams* streams, const std::string& name, const std::string& bytes);
+// The file's bytes, or null when there is no such file.
+const std::vector<std::uint8_t>* memoryFileBytes(const HostStreams& streams, const std::string& name);
+// Opens a file for reading as the host does for itself, outside the table: not recorded. -1 when
+// there is no such file.
+std::int32_t openMemoryFileDirectly(HostStreams* streams, const std::string& name);
+// Moves an open stream's position, outside the table.
+void positionMemoryStream(HostStreams* streams, std::int32_t handle, std::int64_t position);
