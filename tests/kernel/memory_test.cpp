@@ -1,3 +1,150 @@
 #include <gtest/gtest.h>
-#include "runtime/kernel.h"
-TEST(KernelMemory, ZeroSizeGivesABlock) { void* b = kernelAlloc(0); EXPECT_NE(b, nullptr); kernelFree(b); }
+
+#include <cstring>
+#include <vector>
+
+#include "toolkit/kernel/imgkernel.h"
+
+namespace {
+
+std::int32_t liveBlocks()
+{
+    KernelCounters counters{};
+    kernelTestCounters(&counters);
+    return counters.liveBlocks;
+}
+
+TEST(KernelMemory, ZeroSizeGivesDistinctUsableBlocks)
+{
+    void* first = kernelAlloc(0);
+    void* second = kernelAllocZeroed(0, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    *static_cast<unsigned char*>(first) = 0x5A;  // at least one byte
+    EXPECT_EQ(*static_cast<unsigned char*>(second), 0);
+    kernelFree(first);
+    kernelFree(second);
+}
+
+TEST(KernelMemory, NegativeSizeGivesNullAndCountsNothing)
+{
+    const std::int32_t before = liveBlocks();
+    for (std::int32_t size : {-1, -4096, INT32_MIN}) {
+        EXPECT_EQ(kernelAlloc(size), nullptr) << size;
+        EXPECT_EQ(kernelAllocZeroed(size, 0), nullptr) << size;
+    }
+    EXPECT_EQ(liveBlocks(), before);
+}
+
+// Three blocks of nearly 2 GiB cannot all fit in a 32-bit address space, so exhaustion must show
+// as null rather than a crash. A 64-bit process could be given them all.
+TEST(KernelMemory, ExhaustedMemoryGivesNull)
+{
+    if (sizeof(void*) != 4) GTEST_SKIP() << "only a 32-bit process is sure to run out";
+    const std::int32_t before = liveBlocks();
+    std::vector<void*> blocks;
+    bool sawNull = false;
+    for (int i = 0; i < 3; ++i) {
+        void* block = kernelAlloc(0x7FFFFFF0);
+        if (block == nullptr) {
+            sawNull = true;
+        } else {
+            blocks.push_back(block);
+        }
+    }
+    EXPECT_TRUE(sawNull);
+    EXPECT_EQ(liveBlocks(), before + static_cast<std::int32_t>(blocks.size()));
+    for (void* block : blocks) kernelFree(block);
+    EXPECT_EQ(liveBlocks(), before);
+}
+
+TEST(KernelMemory, ZeroedBlockIsZeroEvenWhereTheHeapHadData)
+{
+    constexpr std::int32_t size = 4096;
+    // Dirty a block of the same size first, so a reused block would show stale bytes.
+    void* dirty = kernelAlloc(size);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xAB, size);
+    kernelFree(dirty);
+
+    auto* block = static_cast<unsigned char*>(kernelAllocZeroed(size, 0));
+    ASSERT_NE(block, nullptr);
+    const std::vector<unsigned char> zeros(size, 0);
+    EXPECT_EQ(std::memcmp(block, zeros.data(), size), 0);
+    kernelFree(block);
+}
+
+TEST(KernelMemory, LiveBlocksFollowAllocationsAndFrees)
+{
+    const std::int32_t before = liveBlocks();
+    void* a = kernelAlloc(16);
+    void* b = kernelAllocZeroed(32, 0);
+    void* c = kernelAlloc(0);
+    EXPECT_EQ(liveBlocks(), before + 3);
+    kernelFree(b);
+    EXPECT_EQ(liveBlocks(), before + 2);
+    kernelFree(nullptr);
+    EXPECT_EQ(liveBlocks(), before + 2);
+    kernelFree(a);
+    kernelFree(c);
+    EXPECT_EQ(liveBlocks(), before);
+}
+
+struct FailureCase {
+    std::int32_t skip;
+    std::int32_t count;
+    const char* outcomes;  // per allocation, alternating the two allocators: 's' block, 'f' null
+};
+
+TEST(KernelMemory, InjectedFailuresFollowSkipAndCount)
+{
+    const std::vector<FailureCase> cases = {
+        {0, 0, "ssssss"},   // off
+        {0, 1, "fsssss"},
+        {2, 1, "ssfsss"},
+        {1, 3, "sfffss"},
+        {0, -1, "ffffff"},  // every later one
+        {3, -1, "sssfff"},
+        {-5, 1, "fsssss"},  // a negative skip is no skip
+    };
+    const std::int32_t before = liveBlocks();
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "skip " << c.skip << " count " << c.count);
+        kernelTestFailAllocations(c.skip, c.count);
+        std::string outcomes;
+        std::vector<void*> blocks;
+        for (std::size_t i = 0; c.outcomes[i] != '\0'; ++i) {
+            void* block = i % 2 == 0 ? kernelAlloc(8) : kernelAllocZeroed(8, 0);
+            outcomes += block ? 's' : 'f';
+            if (block) blocks.push_back(block);
+        }
+        kernelTestFailAllocations(0, 0);
+        EXPECT_EQ(outcomes, c.outcomes);
+        for (void* block : blocks) kernelFree(block);
+    }
+    EXPECT_EQ(liveBlocks(), before);
+}
+
+TEST(KernelMemory, NegativeSizeDoesNotUseUpAnInjectedFailure)
+{
+    kernelTestFailAllocations(0, 1);
+    EXPECT_EQ(kernelAlloc(-1), nullptr);
+    EXPECT_EQ(kernelAlloc(8), nullptr);  // the failure was still to come
+    void* block = kernelAlloc(8);
+    kernelTestFailAllocations(0, 0);
+    EXPECT_NE(block, nullptr);
+    kernelFree(block);
+}
+
+TEST(KernelMemory, CountZeroTurnsUnlimitedFailuresOff)
+{
+    kernelTestFailAllocations(0, -1);
+    EXPECT_EQ(kernelAlloc(8), nullptr);
+    kernelTestFailAllocations(0, 0);
+    void* block = kernelAlloc(8);
+    EXPECT_NE(block, nullptr);
+    kernelFree(block);
+}
+
+}  // namespace

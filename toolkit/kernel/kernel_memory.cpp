@@ -1,21 +1,68 @@
 #include <cstdlib>
-#include <cstring>
 
-#include "runtime/kernel.h"
+#include "toolkit/kernel/imgkernel.h"
+#include "toolkit/kernel/kernel_counters.h"
 
-void* kernelAlloc(std::int32_t size)
+namespace {
+
+// Injected failures belong to the thread that asked for them, so a test can starve its own
+// allocations while other threads of the process carry on.
+struct FailurePlan {
+    std::int32_t skip = 0;   // allocations still to succeed before the failures start
+    std::int32_t count = 0;  // failures still to come; negative: every later allocation fails
+};
+
+thread_local FailurePlan failurePlan;
+
+bool nextAllocationFails()
 {
-    if (size < 0) return nullptr;
-    return std::malloc(size == 0 ? 1 : static_cast<std::size_t>(size));
+    FailurePlan& plan = failurePlan;
+    if (plan.count == 0) return false;
+    if (plan.skip > 0) {
+        --plan.skip;
+        return false;
+    }
+    if (plan.count > 0) --plan.count;
+    return true;
 }
 
+// An image of width 0 still needs a distinct, freeable block.
+std::size_t blockSize(std::int32_t size)
+{
+    return size == 0 ? 1 : static_cast<std::size_t>(size);
+}
+
+void* counted(void* block)
+{
+    if (block != nullptr) imgkernel::callCounts.liveBlocks.fetch_add(1);
+    return block;
+}
+
+}  // namespace
+
+// A negative size is refused before the failure plan is consulted: it is no allocation at all.
+void* kernelAlloc(std::int32_t size)
+{
+    if (size < 0 || nextAllocationFails()) return nullptr;
+    return counted(std::malloc(blockSize(size)));
+}
+
+// The flags select nothing in this kernel: every block comes from the same heap.
 void* kernelAllocZeroed(std::int32_t size, std::int32_t)
 {
-    if (size < 0) return nullptr;
-    return std::calloc(size == 0 ? 1 : static_cast<std::size_t>(size), 1);
+    if (size < 0 || nextAllocationFails()) return nullptr;
+    return counted(std::calloc(blockSize(size), 1));
 }
 
 void kernelFree(void* block)
 {
+    if (block == nullptr) return;
     std::free(block);
+    imgkernel::callCounts.liveBlocks.fetch_sub(1);
+}
+
+void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)
+{
+    failurePlan.skip = skip < 0 ? 0 : skip;
+    failurePlan.count = count;
 }

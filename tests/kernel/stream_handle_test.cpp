@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/kernel/stream_support.h"
+#include "tests/kernel/test_files.h"
+
+namespace {
+
+std::int32_t openHandles()
+{
+    KernelCounters counters{};
+    kernelTestCounters(&counters);
+    return counters.openHandles;
+}
+
+void expectUnknown(std::int32_t handle)
+{
+    SCOPED_TRACE(testing::Message() << "handle " << handle);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(kernelRead(handle, &byte, 1, 0), -1);
+    EXPECT_EQ(kernelWrite(handle, &byte, 1, 0), -1);
+    EXPECT_EQ(kernelSeek(handle, 0, 0, 0), -1);
+    EXPECT_EQ(kernelClose(handle, 0), -1);
+}
+
+TEST(KernelStreamHandles, HandlesNeverOpenedAreUnknown)
+{
+    for (std::int32_t handle : {-1, -2, 4096, 65535, INT_MAX, INT_MIN}) expectUnknown(handle);
+}
+
+TEST(KernelStreamHandles, ClosedHandleIsUnknown)
+{
+    TempDir dir;
+    const std::string name = dir.file("a.bin");
+    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(kernelWrite(handle, "kept", 4, 0), 4);
+    ASSERT_EQ(kernelClose(handle, 0), 0);
+    expectUnknown(handle);
+    EXPECT_EQ(readWholeFile(name), bytesOf("kept"));
+}
+
+TEST(KernelStreamHandles, OpenHandlesAreDistinctNonNegativeAndCounted)
+{
+    TempDir dir;
+    const std::int32_t before = openHandles();
+    std::vector<std::int32_t> handles;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = dir.file("f" + std::to_string(i));
+        const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+        ASSERT_GE(handle, 0);
+        handles.push_back(handle);
+        EXPECT_EQ(openHandles(), before + i + 1);
+    }
+    EXPECT_EQ(std::set<std::int32_t>(handles.begin(), handles.end()).size(), handles.size());
+
+    // Each handle reaches its own file.
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const std::uint8_t tag = static_cast<std::uint8_t>('A' + i);
+        ASSERT_EQ(kernelWrite(handles[i], &tag, 1, 0), 1);
+    }
+    for (std::int32_t handle : handles) ASSERT_EQ(kernelClose(handle, 0), 0);
+    EXPECT_EQ(openHandles(), before);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        EXPECT_EQ(readWholeFile(dir.file("f" + std::to_string(i))), Bytes{static_cast<std::uint8_t>('A' + i)});
+    }
+}
+
+TEST(KernelStreamHandles, AHandleFreedByCloseServesALaterOpen)
+{
+    TempDir dir;
+    const std::string first = dir.file("first");
+    const std::string second = dir.file("second");
+    const std::int32_t a = kernelOpen(first.c_str(), saveFlags, writePermission, 0);
+    ASSERT_GE(a, 0);
+    ASSERT_EQ(kernelClose(a, 0), 0);
+    const std::int32_t b = kernelOpen(second.c_str(), saveFlags, writePermission, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(kernelWrite(b, "2", 1, 0), 1);
+    ASSERT_EQ(kernelClose(b, 0), 0);
+    EXPECT_EQ(kernelClose(b, 0), -1);
+    EXPECT_EQ(readWholeFile(first).size(), 0u);
+    EXPECT_EQ(readWholeFile(second), bytesOf("2"));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/kernel/stream_support.h"
+#include "tests/kernel/test_files.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const Bytes existing = bytesOf("0123456789");
+
+struct OpenCase {
+    const char* name;
+    bool fileExists;
+    std::int32_t flags;
+    bool opens;
+    const char* reads;      // what a read of 64 bytes right after the open gives; null: refused
+    bool writes;            // whether a write of "abc" after that read is accepted
+    const char* contentAfter;  // the file after the close; null: the file does not exist
+};
+
+TEST(KernelStreamOpen, FlagsDecideAccessCreationAndTruncation)
+{
+    const std::vector<OpenCase> cases = {
+        {"read-only, missing", false, readOnly, false, nullptr, false, nullptr},
+        {"read-only, existing", true, readOnly, true, "0123456789", false, "0123456789"},
+        {"read-only, binary", true, readOnly | binaryFlag, true, "0123456789", false, "0123456789"},
+        {"read-write, missing", false, readWrite, false, nullptr, false, nullptr},
+        {"read-write, existing", true, readWrite, true, "0123456789", true, "0123456789abc"},
+        {"save, missing", false, saveFlags, true, "", true, "abc"},
+        {"save, existing longer file", true, saveFlags, true, "", true, "abc"},
+        {"save, binary", true, saveFlags | binaryFlag, true, "", true, "abc"},
+        {"read-write, create, truncate", true, readWrite | createFlag | truncateFlag, true, "", true, "abc"},
+        {"exclusive create, existing", true, readWrite | createFlag | exclusiveFlag, false, nullptr, false,
+         "0123456789"},
+        {"exclusive create, missing", false, readWrite | createFlag | exclusiveFlag, true, "", true, "abc"},
+        {"append, create, write-only, existing", true, writeOnly | appendFlag | createFlag, true, nullptr, true,
+         "0123456789abc"},
+        {"append, create, write-only, missing", false, writeOnly | appendFlag | createFlag, true, nullptr, true,
+         "abc"},
+        {"append, create, read-write keeps the file", true, readWrite | appendFlag | createFlag, true, "0123456789",
+         true, "0123456789abc"},
+        {"write-only, existing, overwrites in place", true, writeOnly, true, nullptr, true, "abc3456789"},
+        {"write-only, truncate", true, writeOnly | truncateFlag, true, nullptr, true, "abc"},
+        {"access 3", true, 0x3, false, nullptr, false, "0123456789"},
+        {"access 3 with create", false, 0x3 | createFlag, false, nullptr, false, nullptr},
+        {"unknown bit 0x4", true, readOnly | 0x4, false, nullptr, false, "0123456789"},
+        {"unknown bit 0x10000", false, saveFlags | 0x10000, false, nullptr, false, nullptr},
+        {"text mode 0x4000", false, saveFlags | 0x4000, false, nullptr, false, nullptr},
+        {"no-inherit 0x80", false, saveFlags | 0x80, false, nullptr, false, nullptr},
+        {"sign bit", true, static_cast<std::int32_t>(0x80000000u) | saveFlags, false, nullptr, false, "0123456789"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string name = dir.file("image.pnm");
+        if (c.fileExists) writeWholeFile(name, existing);
+        const std::int32_t handle = kernelOpen(name.c_str(), c.flags, readPermission | writePermission, 0);
+        if (!c.opens) {
+            EXPECT_EQ(handle, -1);
+        } else {
+            ASSERT_GE(handle, 0);
+            Bytes got(64, 0);
+            const std::int32_t n = kernelRead(handle, got.data(), 64, 0);
+            if (c.reads == nullptr) {
+                EXPECT_EQ(n, -1);
+            } else {
+                ASSERT_GE(n, 0);
+                got.resize(static_cast<std::size_t>(n));
+                EXPECT_EQ(got, bytesOf(c.reads));
+            }
+            EXPECT_EQ(kernelWrite(handle, "abc", 3, 0), c.writes ? 3 : -1);
+            EXPECT_EQ(kernelClose(handle, 0), 0);
+        }
+        if (c.contentAfter == nullptr) {
+            EXPECT_FALSE(fileExists(name));
+        } else {
+            ASSERT_TRUE(fileExists(name));
+            EXPECT_EQ(readWholeFile(name), bytesOf(c.contentAfter));
+        }
+    }
+}
+
+TEST(KernelStreamOpen, SaveOverALongerFileLeavesNoStaleTail)
+{
+    TempDir dir;
+    const std::string name = dir.file("image.pgm");
+    writeWholeFile(name, patternBytes(200000));
+    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    ASSERT_GE(handle, 0);
+    const Bytes image = patternBytes(70000, 9);
+    ASSERT_EQ(kernelWrite(handle, image.data(), 70000, 0), 70000);
+    EXPECT_EQ(kernelSeek(handle, 0, 2, 0), 70000);
+    ASSERT_EQ(kernelClose(handle, 0), 0);
+    EXPECT_EQ(readWholeFile(name), image);
+}
+
+TEST(KernelStreamOpen, NamesThatCannotBeOpenedAreRefused)
+{
+    TempDir dir;
+    EXPECT_EQ(kernelOpen(nullptr, readOnly, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(nullptr, saveFlags, writePermission, 0), -1);
+    EXPECT_EQ(kernelOpen("", readOnly, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.file("missing/inner.pnm").c_str(), saveFlags, writePermission, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.path.string().c_str(), readOnly, 0, 0), -1) << "a folder is no file";
+}
+
+TEST(KernelStreamOpen, FailedOpensLeaveNoHandleOpen)
+{
+    KernelCounters before{};
+    kernelTestCounters(&before);
+    TempDir dir;
+    EXPECT_EQ(kernelOpen(dir.file("missing").c_str(), readOnly, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.file("x").c_str(), saveFlags | 0x10000, 0, 0), -1);
+    KernelCounters after{};
+    kernelTestCounters(&after);
+    EXPECT_EQ(after.openHandles, before.openHandles);
+}
+
+#if !defined(_WIN32)
+// Windows files are always readable and the CRT has no umask worth testing; on POSIX the mode
+// becomes 0666 or 0444 and the umask applies.
+TEST(KernelStreamOpen, ModeGivesWritableOrReadOnlyFilesLessTheUmask)
+{
+    struct Case {
+        mode_t umaskValue;
+        std::int32_t mode;
+        mode_t expected;
+    };
+    const std::vector<Case> cases = {
+        {022, writePermission, 0644},
+        {022, readPermission | writePermission, 0644},
+        {022, readPermission, 0444},
+        {022, 0, 0444},
+        {077, writePermission, 0600},
+        {0, writePermission, 0666},
+        {0, readPermission, 0444},
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umaskValue << " mode 0x" << std::hex << c.mode);
+        TempDir dir;
+        const std::string name = dir.file("created.pnm");
+        ::umask(c.umaskValue);
+        const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, c.mode, 0);
+        ::umask(022);
+        ASSERT_GE(handle, 0);
+        // The handle may write whatever the file's own permission says.
+        EXPECT_EQ(kernelWrite(handle, "P5", 2, 0), 2);
+        EXPECT_EQ(kernelClose(handle, 0), 0);
+        struct stat status {};
+        ASSERT_EQ(::stat(name.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, c.expected);
+        EXPECT_EQ(readWholeFile(name), bytesOf("P5"));
+    }
+    ::umask(saved);
+}
+#endif
+
+}  // namespace

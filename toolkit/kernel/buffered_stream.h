@@ -1,0 +1,42 @@
+// A buffered stream over one open file. Not thread-safe by itself: each open stream's own lock
+// (stream_table.h) keeps its calls apart.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace imgkernel {
+
+constexpr std::int32_t streamBufferSize = 64 * 1024;
+
+// What the buffer holds. The file's own offset follows from it:
+//   empty:        the file offset is the logical position;
+//   readAhead:    bytes [bufferOffset, bufferOffset + filled) of the file, the caller has had
+//                 `cursor` of them; the file offset is bufferOffset + filled;
+//   pendingWrite: `filled` bytes still to be written at bufferOffset; the file offset is
+//                 bufferOffset.
+enum class BufferUse { empty, readAhead, pendingWrite };
+
+struct BufferedStream {
+    int file = -1;
+    bool canRead = false;
+    bool canWrite = false;
+    bool append = false;
+    std::unique_ptr<std::uint8_t[]> buffer;  // streamBufferSize bytes
+    BufferUse use = BufferUse::empty;
+    std::int64_t bufferOffset = 0;
+    std::int32_t filled = 0;
+    std::int32_t cursor = 0;
+    std::int64_t position = 0;  // where the caller's next read or write happens
+};
+
+// The kernel's stream operations: counts and results as kernelRead, kernelWrite and kernelSeek
+// report them.
+std::int32_t bufferedRead(BufferedStream& stream, void* destination, std::int32_t count);
+std::int32_t bufferedWrite(BufferedStream& stream, const void* source, std::int32_t count);
+std::int32_t bufferedSeek(BufferedStream& stream, std::int32_t offset, std::int32_t origin);
+// Writes what is pending and closes the file; false when either failed. The file is closed
+// either way.
+bool bufferedClose(BufferedStream& stream);
+
+}  // namespace imgkernel
