@@ -1,0 +1,113 @@
+// pnmhost info, run as a process on files written here: the exact line per file and the exit
+// status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "tests/pnmhost/run_pnmhost.h"
+
+namespace {
+
+struct InfoCase {
+    const char* label;
+    const char* fileName;
+    std::string bytes;
+    const char* line;  // after "<fileName>: "
+    int status;
+};
+
+std::string operator""_bytes(const char* text, std::size_t size)
+{
+    return std::string(text, size);
+}
+
+// Image sizes are the host's: rows rounded up to whole 32-bit words.
+const InfoCase infoCases[] = {
+    {"PlainBitmap", "pnmhost_plain.pbm", "P1\n3 2\n1 0 1\n0 1 0\n"_bytes,
+     "P1 format 102, 3 x 2, 1 bits per pixel, image size 8", 0},
+    {"RawBitmap", "pnmhost_raw.pbm", "P4\n9 2\n\xff\x80\x00\x00"_bytes,
+     "P4 format 103, 9 x 2, 1 bits per pixel, image size 8", 0},
+    {"PlainGraymap", "pnmhost_plain.pgm", "P2\n2 2\n15\n0 5\n10 15\n"_bytes,
+     "P2 format 104, 2 x 2, 8 bits per pixel, image size 8", 0},
+    {"RawGraymapWithComment", "pnmhost_raw.pgm",
+     "P5\n# made by hand\n5 3\n255\n"_bytes + std::string(15, '\x7f'),
+     "P5 format 105, 5 x 3, 8 bits per pixel, image size 24", 0},
+    {"PlainPixmap", "pnmhost_plain.ppm", "P3\n1 1\n255\n255 0 0\n"_bytes,
+     "P3 format 106, 1 x 1, 24 bits per pixel, image size 4", 0},
+    {"RawPixmap", "pnmhost_raw.ppm", "P6\n4 2\n255\n"_bytes + std::string(24, '\x40'),
+     "P6 format 107, 4 x 2, 24 bits per pixel, image size 24", 0},
+    {"NotPnm", "pnmhost_not.pgm", "Q5\n2 2\n255\n\x01\x02\x03\x04"_bytes,
+     "refused: BadFormat (not a PNM file)", 1},
+    {"RawGraymapTwoByteSamples", "pnmhost_wide.pgm", "P5\n2 2\n65535\n"_bytes + std::string(8, '\x01'),
+     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+    {"PlainPixmapTwoByteSamples", "pnmhost_wide.ppm", "P3\n1 1\n# deep\n1023\n1 2 3\n"_bytes,
+     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+    {"WidthTooLarge", "pnmhost_huge.pgm", "P5\n99999999999 2\n255\n"_bytes,
+     "refused: BadHeaderValue (header value out of range)", 1},
+    {"MaximumBeyondSixteenBits", "pnmhost_beyond.pgm", "P5\n1 1\n70000\n\x01\x02\x03\x04"_bytes,
+     "refused: BadHeaderValue (header value out of range)", 1},
+    {"EndsInsideMagic", "pnmhost_short.pgm", "P"_bytes,
+     "refused: ReadFailed (the file ended or could not be read)", 1},
+};
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class InfoLine : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoLine, PrintsOneLineAndStatus)
+{
+    const InfoCase& c = GetParam();
+    writeFixture(c.fileName, c.bytes);
+    const PnmhostRun run = runPnmhost(std::string("info ") + c.fileName);
+    EXPECT_EQ(run.output, std::string(c.fileName) + ": " + c.line + "\n");
+    EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InfoLine, testing::ValuesIn(infoCases),
+                         [](const testing::TestParamInfo<InfoCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(InfoCommand, DescribesEveryFileInOrderAndFailsForAnyRefusal)
+{
+    writeFixture("pnmhost_mix_good.ppm", "P6\n4 2\n255\n" + std::string(24, '\x40'));
+    writeFixture("pnmhost_mix_bad.txt", "just text\n");
+    writeFixture("pnmhost_mix_good.pbm", "P1\n3 2\n1 0 1\n0 1 0\n");
+    const PnmhostRun run =
+        runPnmhost("info pnmhost_mix_good.ppm pnmhost_mix_bad.txt pnmhost_mix_good.pbm");
+    EXPECT_EQ(run.output,
+              "pnmhost_mix_good.ppm: P6 format 107, 4 x 2, 24 bits per pixel, image size 24\n"
+              "pnmhost_mix_bad.txt: refused: BadFormat (not a PNM file)\n"
+              "pnmhost_mix_good.pbm: P1 format 102, 3 x 2, 1 bits per pixel, image size 8\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(InfoCommand, AllGoodFilesGiveStatusZero)
+{
+    writeFixture("pnmhost_two_a.pgm", "P5\n1 1\n255\n\x05");
+    writeFixture("pnmhost_two_b.pgm", "P2\n1 1\n255\n5\n");
+    const PnmhostRun run = runPnmhost("info pnmhost_two_a.pgm pnmhost_two_b.pgm");
+    EXPECT_EQ(run.output,
+              "pnmhost_two_a.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n"
+              "pnmhost_two_b.pgm: P2 format 104, 1 x 1, 8 bits per pixel, image size 4\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(InfoCommand, MissingFileCannotBeOpenedAndTheRestIsStillDescribed)
+{
+    std::remove("pnmhost_missing.pgm");
+    writeFixture("pnmhost_present.pgm", "P5\n1 1\n255\n\x05");
+    const PnmhostRun run = runPnmhost("info pnmhost_missing.pgm pnmhost_present.pgm");
+    EXPECT_EQ(run.output,
+              "pnmhost_missing.pgm: cannot open\n"
+              "pnmhost_present.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

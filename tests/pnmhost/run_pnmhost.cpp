@@ -1,0 +1,74 @@
+#include "tests/pnmhost/run_pnmhost.h"
+
+#include <cstdio>
+#include <fstream>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+// The test program is a Windows process under wine too: _popen starts pnmhost.exe through the
+// command interpreter, and _pclose answers pnmhost's exit code.
+const char programCommand[] = "pnmhost.exe";
+FILE* openPipe(const std::string& command) { return _popen(command.c_str(), "r"); }
+int closePipe(FILE* pipe) { return _pclose(pipe); }
+int exitStatus(int closeResult) { return closeResult; }
+#else
+// A sanitizer's report exits with 1 unless told otherwise, which would pass for a refusal.
+const char programCommand[] =
+    "ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=86\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=86\" "
+    "./pnmhost";
+FILE* openPipe(const std::string& command) { return popen(command.c_str(), "r"); }
+int closePipe(FILE* pipe) { return pclose(pipe); }
+int exitStatus(int closeResult)
+{
+    if (closeResult == -1 || !WIFEXITED(closeResult)) return -1;
+    return WEXITSTATUS(closeResult);
+}
+#endif
+
+PnmhostRun runCommand(const std::string& command)
+{
+    PnmhostRun run{"", -1};
+    FILE* pipe = openPipe(command);
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            // Text mode on Windows should drop these already; a pipe in binary mode would not.
+            if (buffer[i] != '\r') run.output += buffer[i];
+        }
+    }
+    run.status = exitStatus(closePipe(pipe));
+    return run;
+}
+
+std::string commandLine(const std::string& arguments)
+{
+    std::string command = programCommand;
+    if (!arguments.empty()) command += " " + arguments;
+    return command;
+}
+
+}  // namespace
+
+PnmhostRun runPnmhost(const std::string& arguments)
+{
+    return runCommand(commandLine(arguments));
+}
+
+// Both shells, sh and the Windows command interpreter, read "2>&1" alike.
+PnmhostRun runPnmhostWithErrors(const std::string& arguments)
+{
+    return runCommand(commandLine(arguments) + " 2>&1");
+}
+
+void writeFixture(const std::string& name, const std::string& bytes)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}

@@ -1,0 +1,60 @@
+#include "tools/pnmhost/header_maximum.h"
+
+#include <fstream>
+
+namespace {
+
+constexpr std::int64_t saturatedValue = 1000000000000;
+
+bool isSeparator(int byte)
+{
+    return byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == 255;
+}
+
+bool hasMaximum(int digit)
+{
+    return digit == '2' || digit == '3' || digit == '5' || digit == '6';
+}
+
+}  // namespace
+
+std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
+{
+    std::istream::int_type first = in.get();
+    std::istream::int_type second = in.get();
+    if (first != 'P' || !hasMaximum(second)) return std::nullopt;
+
+    int field = 0;  // width, height, maximum
+    std::int64_t value = 0;
+    bool digitRead = false;
+    for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
+        const int byte = static_cast<unsigned char>(c);
+        if (isSeparator(byte)) {
+            if (!digitRead) continue;
+            if (field == 2) return value;
+            ++field;
+            value = 0;
+            digitRead = false;
+        } else if (byte == '#') {
+            // Like the module, a comment inside a number leaves the number going.
+            for (c = in.get(); c != std::istream::traits_type::eof() && c != '\n'; c = in.get()) {
+            }
+            if (c == std::istream::traits_type::eof()) break;
+        } else if (byte >= '0' && byte <= '9') {
+            value = value * 10 + (byte - '0');
+            if (value > saturatedValue) value = saturatedValue;
+            digitRead = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (field == 2 && digitRead) return value;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return readHeaderMaximum(in);
+}

@@ -1,0 +1,15 @@
+// pnmhost's own look at a graymap or pixmap header, to tell a file of two-byte samples from one
+// whose header is broken: the module refuses both with the same result.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+
+// The maximum sample value of a "P2", "P3", "P5" or "P6" header, read as the module reads it:
+// fields between separators (9, 10, 13, 32, 255), '#' comments to the line feed anywhere, and
+// the last field may end the file. Values too large for any header read as 10^12. Nothing for
+// another magic or a header that ends or breaks before its third number.
+std::optional<std::int64_t> readHeaderMaximum(std::istream& in);
+std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path);

@@ -1,0 +1,19 @@
+// Loads the filter module by file, as the toolkit does, and finds its three entries: by name on
+// Linux, by ordinal on Windows.
+#pragma once
+
+#include <string>
+
+#include "toolkit/host/filter_entries.h"
+
+struct LoadedModule {
+    void* library;  // the dlopen handle or the HMODULE; null when nothing is loaded
+    FilterEntries entries;
+};
+
+// libpnmfilter.so / pnmfilter.dll beside the running pnmhost.
+std::string defaultModulePath();
+
+// True with every entry found; otherwise false, nothing stays loaded, and `error` says why.
+bool loadModule(const std::string& path, LoadedModule* module, std::string* error);
+
