@@ -1,10 +1,11 @@
-// The host's records of the information entry, as far as the module uses them. The layout is the
+// The host's request records, as far as the module uses them. The layout is the
 // host's: the listed fields sit at their 32-bit offsets, the bytes between them are the host's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "filter/host_bitmap.h"
 #include "filter/protocol.h"
 
 struct RuntimeContext;
@@ -40,6 +41,27 @@ struct InfoRequest {
     PageOptions* pageOptions;       // 0x27C
 };
 
+// Called once per strip; 1 means go on, any other value ends the load and becomes its result.
+// The strip buffer belongs to the module: the host reads it during the call and keeps nothing.
+using StripCallback = std::int32_t (*)(std::uintptr_t callbackContext, HostBitmap* bitmap,
+                                       void* stripBuffer, std::int32_t flags,
+                                       std::int32_t firstRow, std::int32_t rowCount,
+                                       std::uintptr_t callbackUserData);
+
+struct LoadRequest {
+    const char* fileName;              // 0x000
+    HostBitmap* bitmap;                // 0x004
+    std::uint8_t reserved0[0x0C - 0x08];
+    StripCallback stripCallback;       // 0x00C
+    std::uintptr_t callbackUserData;   // 0x010
+    std::uint8_t reserved1[0x58 - 0x14];
+    std::uintptr_t callbackContext;    // 0x058
+    std::uint8_t reserved2[0x6D4 - 0x5C];
+    RuntimeContext* hostContext;       // 0x6D4
+    std::uint8_t reserved3[0x71C - 0x6D8];
+    PageOptions* pageOptions;          // 0x71C: read only
+};
+
 static_assert(offsetof(PageOptions, pageNumber) == 0x14, "PageOptions layout");
 static_assert(offsetof(FileInfo, formatCode) == 0x04, "FileInfo layout");
 static_assert(offsetof(FileInfo, width) == 0x18, "FileInfo layout");
@@ -52,4 +74,10 @@ static_assert(offsetof(InfoRequest, fileHandle) == 0x04, "InfoRequest layout");
 static_assert(offsetof(InfoRequest, fileInfo) == 0x08, "InfoRequest layout");
 static_assert(offsetof(InfoRequest, hostContext) == 0x3C, "InfoRequest layout");
 static_assert(offsetof(InfoRequest, pageOptions) == 0x27C, "InfoRequest layout");
+static_assert(offsetof(LoadRequest, bitmap) == 0x004, "LoadRequest layout");
+static_assert(offsetof(LoadRequest, stripCallback) == 0x00C, "LoadRequest layout");
+static_assert(offsetof(LoadRequest, callbackUserData) == 0x010, "LoadRequest layout");
+static_assert(offsetof(LoadRequest, callbackContext) == 0x058, "LoadRequest layout");
+static_assert(offsetof(LoadRequest, hostContext) == 0x6D4, "LoadRequest layout");
+static_assert(offsetof(LoadRequest, pageOptions) == 0x71C, "LoadRequest layout");
 #endif

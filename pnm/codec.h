@@ -13,3 +13,11 @@ std::int32_t pnmSaveMessage(void* context, std::int32_t code, std::int32_t handl
 // format code, dimensions, maximum, bits per pixel, palette size, raw row size and the offset of
 // the first raster byte. Success, ReadFailed, BadFormat or BadHeaderValue.
 std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state);
+
+// The palette for the host bitmap: black and white for the bitmaps, gray levels 0 to maxValue
+// (the sample values themselves, not scaled) for the graymaps, none for the pixmaps.
+std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request);
+
+// Decodes the next raster row into the first bytesPerLine bytes of the strip buffer, never reading
+// a byte of a later row. Success or ReadFailed.
+std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer);

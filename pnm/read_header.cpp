@@ -7,6 +7,7 @@
 
 #include "filter/image_size.h"
 #include "pnm/codec.h"
+#include "pnm/separators.h"
 #include "pnm/variant_table.h"
 #include "runtime/context.h"
 
@@ -22,11 +23,6 @@ enum HeaderParseState : std::int32_t {
 constexpr std::int32_t largestValue = std::numeric_limits<std::int32_t>::max();
 // Every sample is one byte; a larger maximum means samples of two bytes.
 constexpr std::int32_t largestMaxValue = 255;
-
-bool isSeparator(std::uint8_t byte)
-{
-    return byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == 255;
-}
 
 bool readByte(std::int32_t handle, std::uint8_t* byte)
 {
@@ -56,7 +52,7 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
         // A header longer than any position a stream can report is not one.
         if (state->headerLength == largestValue) return BadHeaderValue;
         ++state->headerLength;
-        if (isSeparator(byte)) {
+        if (pnmIsSeparator(byte)) {
             // A run of separators counts as one: only a separator after a digit ends a field.
             if (!digitRead) continue;
             switch (parseState) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "filter/protocol.h"
 #include "pnm/codec.h"
@@ -90,11 +92,12 @@ TEST(PnmMessageRouting, LeavesEveryCodeButItsOwnToTheDefault)
     const struct {
         MessageFunction function;
         const char* side;
-        std::int32_t ownCode;  // routed to the codec's handler; 0: none yet
-    } sides[] = {{pnmLoadMessage, "load", ReadHeader}, {pnmSaveMessage, "save", 0}};
+        std::vector<std::int32_t> ownCodes;  // routed to the codec's handlers
+    } sides[] = {{pnmLoadMessage, "load", {ReadHeader, ReadStrip, GetPalette}},
+                 {pnmSaveMessage, "save", {}}};
     for (const auto& side : sides) {
         for (std::int32_t code = -1; code <= 19; ++code) {
-            if (code == side.ownCode) continue;
+            if (std::find(side.ownCodes.begin(), side.ownCodes.end(), code) != side.ownCodes.end()) continue;
             SCOPED_TRACE(std::string(side.side) + " side, code " + std::to_string(code));
             AnyRecord expected;
             AnyRecord routed;

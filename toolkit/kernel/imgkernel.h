@@ -34,4 +34,7 @@ KERNEL_API void kernelTestResetCounters(void);
 // allocations (of either allocator) give null; a count of -1 fails every later one. A count of 0
 // turns the failures off.
 KERNEL_API void kernelTestFailAllocations(std::int32_t skip, std::int32_t count);
+// Ordinal 103: on the calling thread, every kernelAlloc block is filled with the byte `fill`, as
+// a heap's old contents would be; -1 turns it off.
+KERNEL_API void kernelTestFillAllocations(std::int32_t fill);
 }

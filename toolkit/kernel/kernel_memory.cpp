@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 
 #include "toolkit/kernel/imgkernel.h"
 #include "toolkit/kernel/kernel_counters.h"
@@ -13,6 +14,8 @@ struct FailurePlan {
 };
 
 thread_local FailurePlan failurePlan;
+// The byte every kernelAlloc block of the calling thread is filled with, or -1: as the heap gives it.
+thread_local std::int32_t allocationFill = -1;
 
 bool nextAllocationFails()
 {
@@ -44,7 +47,9 @@ void* counted(void* block)
 void* kernelAlloc(std::int32_t size)
 {
     if (size < 0 || nextAllocationFails()) return nullptr;
-    return counted(std::malloc(blockSize(size)));
+    void* block = std::malloc(blockSize(size));
+    if (block != nullptr && allocationFill >= 0) std::memset(block, allocationFill, blockSize(size));
+    return counted(block);
 }
 
 // The flags select nothing in this kernel: every block comes from the same heap.
@@ -65,4 +70,9 @@ void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)
 {
     failurePlan.skip = skip < 0 ? 0 : skip;
     failurePlan.count = count;
+}
+
+void kernelTestFillAllocations(std::int32_t fill)
+{
+    allocationFill = fill < 0 ? -1 : (fill & 0xFF);
 }

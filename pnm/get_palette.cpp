@@ -1,0 +1,31 @@
+#include <cstring>
+
+#include "pnm/codec.h"
+
+std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request)
+{
+    std::memset(request->entries, 0, sizeof request->entries);
+    switch (state->variant) {
+    case 1:
+    case 4:
+        // Entry 0 black, entry 1 white: the decoded bitmap rows hold 1 for white.
+        std::memset(request->entries[1].color, 255, sizeof request->entries[1].color);
+        request->count = state->colorCount;
+        break;
+    case 2:
+    case 5: {
+        // The header reader keeps maxValue within one byte, so the levels fit the record.
+        const std::int32_t count =
+            state->colorCount < paletteCapacity ? state->colorCount : paletteCapacity;
+        for (std::int32_t level = 0; level < count; ++level) {
+            std::memset(request->entries[level].color, level, sizeof request->entries[level].color);
+        }
+        request->count = count;
+        break;
+    }
+    default:
+        request->count = 0;
+        break;
+    }
+    return Success;
+}

@@ -1,0 +1,113 @@
+// One raster row per call, read strictly forward: every read is bounded by what the row still
+// lacks, so the next row's first byte is never consumed.
+#include <cstring>
+
+#include "pnm/codec.h"
+#include "pnm/separators.h"
+#include "runtime/context.h"
+
+namespace {
+
+// "0" is white and "1" black in the file; the row holds 1 for white, most significant bit first.
+std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::uint8_t* row,
+                                std::uint8_t* raw)
+{
+    std::int32_t complete = 0;
+    while (complete < width) {
+        const std::int32_t got = streamRead(handle, raw, width - complete);
+        if (got <= 0) break;
+        for (std::int32_t i = 0; i < got && complete < width; ++i) {
+            if (raw[i] != '0' && raw[i] != '1') continue;
+            const auto bit = static_cast<std::uint8_t>(0x80u >> (complete % 8));
+            if (raw[i] == '0') {
+                row[complete / 8] |= bit;
+            } else {
+                row[complete / 8] &= static_cast<std::uint8_t>(~bit);
+            }
+            ++complete;
+        }
+    }
+    return complete;
+}
+
+// Decimal samples, each completed by the separator after it, accumulated modulo 256.
+std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
+                                std::uint8_t* raw)
+{
+    const std::int32_t width = state.width;
+    const std::int32_t samplesPerPixel = state.codecRowBytes / width;
+    std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
+    std::int32_t completePixels = 0;
+    std::int32_t completeSamples = 0;
+    bool afterSeparator = true;
+    bool stop = false;
+    while (completePixels < width && !stop) {
+        const std::int32_t wanted = (width - completePixels) * (samplesPerPixel - completeSamples);
+        const std::int32_t got = streamRead(handle, raw, wanted);
+        if (got <= 0) stop = true;
+        for (std::int32_t i = 0; i < got && !stop; ++i) {
+            const std::uint8_t byte = raw[i];
+            if (pnmIsSeparator(byte)) {
+                if (!afterSeparator && ++completeSamples == samplesPerPixel) {
+                    ++completePixels;
+                    completeSamples = 0;
+                    if (completePixels == width) stop = true;
+                }
+                afterSeparator = true;
+                continue;
+            }
+            const auto value = static_cast<std::uint8_t>(byte - '0');
+            if (value > 9) {
+                stop = true;
+                break;
+            }
+            std::uint8_t& sample = row[completePixels * samplesPerPixel + completeSamples];
+            sample = static_cast<std::uint8_t>(sample * 10 + value);
+            afterSeparator = false;
+        }
+    }
+    return completePixels;
+}
+
+void clampSamples(std::uint8_t* row, std::int32_t count, std::int32_t maxValue)
+{
+    if (maxValue >= 255) return;
+    const auto largest = static_cast<std::uint8_t>(maxValue);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (row[i] > largest) row[i] = largest;
+    }
+}
+
+}  // namespace
+
+std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer)
+{
+    const std::int32_t width = state->width;
+    if (width == 0) return Success;
+    auto* row = static_cast<std::uint8_t*>(stripBuffer);
+    auto* raw = static_cast<std::uint8_t*>(rowBuffer);
+    const std::int32_t rowBytes = state->codecRowBytes;
+
+    std::int32_t complete = 0;
+    switch (state->variant) {
+    case 1:
+        complete = readAsciiBitmapRow(handle, width, row, raw);
+        break;
+    case 2:
+    case 3:
+        complete = readAsciiSampleRow(handle, *state, row, raw);
+        break;
+    case 4:
+        if (streamRead(handle, raw, rowBytes) == rowBytes) {
+            for (std::int32_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(~raw[i]);
+            complete = width;
+        }
+        break;
+    default:
+        if (streamRead(handle, row, rowBytes) == rowBytes) complete = width;
+        break;
+    }
+    if (complete != width) return ReadFailed;
+    if (state->variant != 1 && state->variant != 4) clampSamples(row, rowBytes, state->maxValue);
+    return Success;
+}

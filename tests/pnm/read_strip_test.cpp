@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filter/protocol.h"
+#include "tests/support/load_fixture_test.h"
+
+namespace {
+
+using std::string;
+using namespace std::string_literals;
+using Bytes = std::vector<std::uint8_t>;
+const string LF = "\n";
+
+struct DecodeCase {
+    const char* what;
+    string file;
+    std::int32_t width, height, bitsPerPixel;
+    std::int32_t result;
+    std::vector<Bytes> rows;               // every delivered row, padding included
+    std::vector<std::int32_t> readSizes;   // the counts asked for after the seek to the raster
+};
+
+const DecodeCase decodeCases[] = {
+    {"ASCII bitmap, inverted, reads bounded by the missing pixels",
+     "P1" + LF + "3 2" + LF + "0 1 0" + LF + "1 0 1" + LF, 3, 2, 1, Success,
+     {{0xA0, 0, 0, 0}, {0x40, 0, 0, 0}}, {3, 1, 1, 3, 2, 1}},
+    {"ASCII bitmap: a hash means nothing", "P1 3 1 #01" + LF + "1", 3, 1, 1, Success,
+     {{0x80, 0, 0, 0}}, {3, 1, 1}},
+    {"ASCII bitmap without enough pixels", "P1 3 1 0 1", 3, 1, 1, BadFormat, {}, {3, 1}},
+    {"binary bitmap, complemented", "P4" + LF + "8 1" + LF + "\x0F", 8, 1, 1, Success,
+     {{0xF0, 0, 0, 0}}, {1}},
+    {"binary bitmap: the padding bits are complemented too", "P4 5 2 \x07\xFF", 5, 2, 1, Success,
+     {{0xF8, 0, 0, 0}, {0x00, 0, 0, 0}}, {1, 1}},
+    {"ASCII pixmap: accumulation modulo 256, reads bounded by the missing samples",
+     "P3 2 1 255 255 0 10  7 300 9" + LF, 2, 1, 24, Success,
+     {{255, 0, 10, 7, 44, 9, 0, 0}}, {6, 2, 2, 3, 2, 2, 1}},
+    {"ASCII pixmap clamped to the maximum", "P3 2 1 100 255 0 10  7 300 209" + LF, 2, 1, 24,
+     Success, {{100, 0, 10, 7, 44, 100, 0, 0}}, {6, 2, 2, 3, 2, 2, 1, 1, 1}},
+    {"ASCII graymap whose last sample has no separator", "P2 2 1 255 10 20", 2, 1, 8, BadFormat,
+     {}, {2, 2, 1, 1}},
+    {"ASCII graymap: a comment in the raster ends the row", "P2 2 2 255 1 2" + LF + "# c" + LF + "3 4 ",
+     2, 2, 8, BadFormat, {{1, 2, 0, 0}}, {2, 1, 1, 2}},
+    {"ASCII graymap across lines", "P2" + LF + "3 2" + LF + "9" + LF + " 1 2" + LF + "3" + LF + "4 5 6" + LF,
+     3, 2, 8, Success, {{1, 2, 3, 0}, {4, 5, 6, 0}}, {3, 2, 1, 1, 3, 2, 1}},
+    {"binary graymap clamped to 15", "P5 3 1 15 \x00\x0F\xC8"s, 3, 1, 8, Success,
+     {{0, 15, 15, 0}}, {3}},
+    {"binary graymap under maximum 0", "P5 2 1 0 \x05\x00"s, 2, 1, 8, Success, {{0, 0, 0, 0}}, {2}},
+    {"binary pixmap in file order", "P6 1 2 255 \x01\x02\x03\xFA\xFB\xFC", 1, 2, 24, Success,
+     {{1, 2, 3, 0}, {0xFA, 0xFB, 0xFC, 0}}, {3, 3}},
+    {"binary graymap with a short last row", "P5 2 2 255 \x01\x02\x03", 2, 2, 8, BadFormat,
+     {{1, 2, 0, 0}}, {2, 2}},
+    {"binary pixmap with a short row", "P6 2 1 255 \x01\x02\x03", 2, 1, 24, BadFormat, {}, {6}},
+    {"binary bitmap with nothing after the header", "P4 8 1 ", 8, 1, 1, BadFormat, {}, {1}},
+};
+
+class PnmReadStrip : public LoadFixtureTest {};
+
+TEST_F(PnmReadStrip, DecodesEveryVariantToTheHostsRowLayout)
+{
+    for (const DecodeCase& c : decodeCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.file, c.width, c.height, c.bitsPerPixel), c.result);
+        ASSERT_EQ(image.deliveries.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(image.deliveries[i].bytes, c.rows[i]) << "row " << i;
+        EXPECT_EQ(rasterReadSizes(), c.readSizes);
+    }
+}
+
+TEST_F(PnmReadStrip, NeverReadsPastTheLastRowsOwnBytes)
+{
+    const struct {
+        const char* what;
+        string file;
+        std::int32_t width, height, bitsPerPixel;
+        std::int32_t rasterBytes;
+    } cases[] = {
+        {"P1", "P1 3 2 0 1 0 1 1 1 trailing 0 1", 3, 2, 1, 11},
+        {"P2", "P2 2 2 255 1 2 3 4 5 6 7", 2, 2, 8, 8},
+        {"P3", "P3 1 1 255 1 2 3" + LF + "4 5 6", 1, 1, 24, 6},
+        {"P4", "P4 9 1 \xAA\x80\xFF\xFF", 9, 1, 1, 2},
+        {"P5", "P5 2 2 255 abcdEXTRA", 2, 2, 8, 4},
+        {"P6", "P6 1 1 255 rgbEXTRA", 1, 1, 24, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.file, c.width, c.height, c.bitsPerPixel), Success);
+        EXPECT_EQ(rasterBytesRead(), c.rasterBytes);
+    }
+}
+
+TEST_F(PnmReadStrip, AnImageOfWidthZeroDeliversEveryRowEmpty)
+{
+    EXPECT_EQ(load("P5 0 3 255 ", 0, 3, 8), Success);
+    ASSERT_EQ(image.deliveries.size(), 3u);
+    for (const StripDelivery& delivery : image.deliveries) {
+        EXPECT_EQ(delivery.rowCount, 1);
+        EXPECT_TRUE(delivery.bytes.empty());
+    }
+    EXPECT_TRUE(rasterReadSizes().empty());
+}
+
+TEST_F(PnmReadStrip, BuildsThePaletteOfEachKind)
+{
+    const struct {
+        const char* what;
+        string file;
+        std::int32_t width, bitsPerPixel;
+        std::int32_t colorCount;
+    } cases[] = {
+        {"bitmap", "P4 8 1 \x00"s, 8, 1, 2},
+        {"graymap of maximum 15", "P5 1 1 15 \x01", 1, 8, 16},
+        {"graymap of maximum 0", "P2 1 1 0 0 ", 1, 8, 1},
+        {"graymap of maximum 255", "P5 1 1 255 \x01", 1, 8, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load(c.file, c.width, 1, c.bitsPerPixel), Success);
+        EXPECT_EQ(image.record.bitmap.colorCount, c.colorCount);
+        for (std::int32_t i = 0; i < 256; ++i) {
+            const PaletteEntry& entry = image.record.palette[i];
+            std::uint8_t level = 0;
+            if (c.bitsPerPixel == 1) level = i == 1 ? 255 : 0;
+            if (c.bitsPerPixel == 8 && i < c.colorCount) level = static_cast<std::uint8_t>(i);
+            EXPECT_EQ(entry.color[0], level) << i;
+            EXPECT_EQ(entry.color[1], level) << i;
+            EXPECT_EQ(entry.color[2], level) << i;
+            EXPECT_EQ(entry.reserved, 0) << i;
+        }
+    }
+}
+
+TEST_F(PnmReadStrip, APixmapGetsNoPalette)
+{
+    prepare("P6 1 1 255 rgb", 1, 1, 24);
+    image.record.bitmap.colorCount = 99;
+    EXPECT_EQ(fltLoad(&request), Success);
+    EXPECT_EQ(image.record.bitmap.colorCount, 99);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "toolkit/host/host_image.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::int32_t bottomRowFirst = 4;
+
+// The host's own stride: the bits of a row in whole 32-bit words.
+std::int64_t strideOf(std::int64_t width, std::int32_t bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+}  // namespace
+
+bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height,
+                       std::int32_t bitsPerPixel)
+{
+    if (width < 0 || height < 0) return false;
+    const std::int64_t stride = strideOf(width, bitsPerPixel);
+    const std::int64_t size = stride * height;
+    if (stride > 0x7FFFFFFF || size > 0x7FFFFFFF) return false;
+    std::memset(&image->record, 0, sizeof image->record);
+    image->record.bitmap.width = width;
+    image->record.bitmap.height = height;
+    image->record.bitmap.rowOrder = 1;
+    image->bitsPerPixel = bitsPerPixel;
+    image->bytesPerLine = static_cast<std::int32_t>(stride);
+    image->deliveries.clear();
+    try {
+        image->pixels.assign(static_cast<std::size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+const std::uint8_t* hostImageRow(const HostImage& image, std::int32_t topRow)
+{
+    const std::int32_t height = image.record.bitmap.height;
+    const std::int32_t stored =
+        image.record.bitmap.rowOrder == bottomRowFirst ? height - 1 - topRow : topRow;
+    return image.pixels.data() + static_cast<std::size_t>(stored) * image.bytesPerLine;
+}
+
+std::int32_t hostStripCallback(std::uintptr_t callbackContext, HostBitmap* bitmap, void* stripBuffer,
+                               std::int32_t flags, std::int32_t firstRow, std::int32_t rowCount,
+                               std::uintptr_t callbackUserData)
+{
+    auto* image = reinterpret_cast<HostImage*>(callbackContext);
+    const auto* strip = static_cast<const std::uint8_t*>(stripBuffer);
+    const std::size_t stripBytes = static_cast<std::size_t>(rowCount) * image->bytesPerLine;
+    image->deliveries.push_back(StripDelivery{flags, firstRow, rowCount, stripBuffer, callbackUserData,
+                                              bitmap->rowOrder, bitmap->order, std::vector<std::uint8_t>(strip, strip + stripBytes)});
+    // Rows arrive counted in the order the module gave the bitmap, which is also the order the
+    // bitmap stores them in.
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        const std::int32_t row = firstRow + i;
+        if (row < 0 || row >= bitmap->height) continue;
+        std::memcpy(image->pixels.data() + static_cast<std::size_t>(row) * image->bytesPerLine,
+                    strip + static_cast<std::size_t>(i) * image->bytesPerLine,
+                    static_cast<std::size_t>(image->bytesPerLine));
+    }
+    if (image->stopAtDelivery != 0 &&
+        static_cast<std::int32_t>(image->deliveries.size()) == image->stopAtDelivery) {
+        return image->stopAnswer;
+    }
+    return 1;
+}

@@ -1,0 +1,14 @@
+// Loading a file as a toolkit does: fltInfo first, on a file the host opened itself, to size the
+// bitmap; then fltLoad into it.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/context.h"
+#include "toolkit/host/filter_entries.h"
+#include "toolkit/host/host_image.h"
+
+// The module's result unchanged (OpenFailed when the host cannot open the file for fltInfo,
+// Failure when the bitmap cannot be held). With a null hostContext the kernel's streams serve.
+std::int32_t hostLoadImage(const FilterEntries& entries, const char* fileName,
+                           RuntimeContext* hostContext, HostImage* image);
