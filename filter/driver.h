@@ -8,6 +8,7 @@
 
 struct InfoRequest;
 struct LoadRequest;
+struct SaveRequest;
 
 // LoadWorkSize, BeginLoad, ReadHeader, EndLoad; the host's records are filled only after the
 // codec read the header. Answers the codec's ReadHeader result unchanged, or Failure when the
@@ -23,3 +24,8 @@ constexpr std::int32_t LastStrip = 8;
 // callback per strip, EndReadStrips, EndLoad. Every codec failure is answered BadFormat; a
 // callback's own answer other than 1 ends the load and is answered unchanged.
 std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage);
+
+// SaveWorkSize, BeginSave, ExtraDataFirst, SelectSaveFormat, the host's conversion set-up, the
+// open, WriteHeader, SaveExtraData (first or last, as the codec asked), BeginWriteStrips, one
+// convertStrip and WriteStrip per strip, EndWriteStrips, EndSave. Answers the first failure.
+std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage);

@@ -62,6 +62,42 @@ struct LoadRequest {
     PageOptions* pageOptions;          // 0x71C: read only
 };
 
+// The host's conversion of its bitmap into the bit depth the codec selected, strip by strip.
+// beginConvert sets up (and gives the strip buffer), convertStrip fills the strip buffer with the
+// rows from a stored row on, endConvert tears down; each called on the saving thread.
+using BeginConvertFunction = std::int32_t (*)(HostBitmap* bitmap, std::uintptr_t* convertContext,
+                                              std::int32_t bitsPerPixel, std::uint32_t* convertFlags,
+                                              void** stripBuffer, std::int32_t rowsPerStrip,
+                                              std::uintptr_t convertParam1, std::uintptr_t convertParam2,
+                                              std::uintptr_t* extraData);
+using ConvertStripFunction = std::int32_t (*)(HostBitmap* bitmap, std::uintptr_t convertContext,
+                                              void* stripBuffer, std::int32_t firstStoredRow,
+                                              std::int32_t rowsPerStrip, std::uint32_t convertFlags,
+                                              std::uintptr_t convertParam1, std::uintptr_t convertParam2,
+                                              std::uintptr_t extraData);
+using EndConvertFunction = std::int32_t (*)(HostBitmap* bitmap, std::uintptr_t* convertContext,
+                                            std::uint32_t* convertFlags, void** stripBuffer,
+                                            std::uintptr_t* extraData);
+
+// Byte-packed, as the host lays it out: the functions and hostContext sit at odd offsets.
+#pragma pack(push, 1)
+struct SaveRequest {
+    const char* fileName;                 // 0x000
+    HostBitmap* bitmap;                   // 0x004
+    std::int32_t bitsPerPixel;            // 0x008: the depth the file is to have
+    std::int32_t formatCode;              // 0x00C
+    std::uint32_t saveFlags;              // 0x010
+    std::uintptr_t convertParam1;         // 0x014
+    std::uintptr_t convertParam2;         // 0x018
+    std::uint8_t reserved0[0x69E - 0x01C];
+    BeginConvertFunction beginConvert;    // 0x69E
+    EndConvertFunction endConvert;        // 0x6A2
+    ConvertStripFunction convertStrip;    // 0x6A6
+    std::uint8_t reserved1[0x77E - 0x6AA];
+    RuntimeContext* hostContext;          // 0x77E
+};
+#pragma pack(pop)
+
 static_assert(offsetof(PageOptions, pageNumber) == 0x14, "PageOptions layout");
 static_assert(offsetof(FileInfo, formatCode) == 0x04, "FileInfo layout");
 static_assert(offsetof(FileInfo, width) == 0x18, "FileInfo layout");
@@ -80,4 +116,12 @@ static_assert(offsetof(LoadRequest, callbackUserData) == 0x010, "LoadRequest lay
 static_assert(offsetof(LoadRequest, callbackContext) == 0x058, "LoadRequest layout");
 static_assert(offsetof(LoadRequest, hostContext) == 0x6D4, "LoadRequest layout");
 static_assert(offsetof(LoadRequest, pageOptions) == 0x71C, "LoadRequest layout");
+static_assert(offsetof(SaveRequest, bitsPerPixel) == 0x008, "SaveRequest layout");
+static_assert(offsetof(SaveRequest, saveFlags) == 0x010, "SaveRequest layout");
+static_assert(offsetof(SaveRequest, convertParam2) == 0x018, "SaveRequest layout");
+static_assert(offsetof(SaveRequest, beginConvert) == 0x69E, "SaveRequest layout");
+static_assert(offsetof(SaveRequest, endConvert) == 0x6A2, "SaveRequest layout");
+static_assert(offsetof(SaveRequest, convertStrip) == 0x6A6, "SaveRequest layout");
+static_assert(offsetof(SaveRequest, hostContext) == 0x77E, "SaveRequest layout");
+static_assert(sizeof(SaveRequest) == 0x782, "SaveRequest ends after hostContext");
 #endif

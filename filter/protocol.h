@@ -111,6 +111,14 @@ struct StripRequest {
     std::int32_t stripEndRow;  // first row of the current strip plus rowsPerStrip
 };
 
+struct SaveRequest;
+
+// The record of SelectSaveFormat.
+struct SaveSelectRequest {
+    FilterState* state;
+    SaveRequest* saveRequest;
+};
+
 // The record of SaveExtraData: extraData is the host conversion's own value, passed through.
 struct ExtraDataRequest {
     FilterState* state;

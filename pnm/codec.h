@@ -21,3 +21,16 @@ std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request);
 // Decodes the next raster row into the first bytesPerLine bytes of the strip buffer, never reading
 // a byte of a later row. Success or ReadFailed.
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer);
+
+// Chooses the variant of the requested format code, refusing a depth that does not fit it or a
+// bitmap whose sizes the reader would refuse, and describes the file to write in the state.
+// Success, BitsMismatch, or the kernel's answer when the palette cannot be read.
+std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state);
+
+// Writes the header at the start of the file and sets headerLength. Success or WriteFailed.
+std::int32_t pnmWriteHeader(SaveRequest* request, std::int32_t handle, FilterState* state);
+
+// Encodes the first row of the strip buffer behind what the file holds; after a pixmap's last
+// row, writes its header again with the largest sample met. Success or WriteFailed.
+std::int32_t pnmWriteStrip(SaveRequest* request, std::int32_t handle, FilterState* state,
+                           void* stripBuffer, void* rowBuffer, std::int32_t stripEndRow);

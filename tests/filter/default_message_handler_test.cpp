@@ -94,7 +94,7 @@ TEST(PnmMessageRouting, LeavesEveryCodeButItsOwnToTheDefault)
         const char* side;
         std::vector<std::int32_t> ownCodes;  // routed to the codec's handlers
     } sides[] = {{pnmLoadMessage, "load", {ReadHeader, ReadStrip, GetPalette}},
-                 {pnmSaveMessage, "save", {}}};
+                 {pnmSaveMessage, "save", {SelectSaveFormat, WriteHeader, WriteStrip}}};
     for (const auto& side : sides) {
         for (std::int32_t code = -1; code <= 19; ++code) {
             if (std::find(side.ownCodes.begin(), side.ownCodes.end(), code) != side.ownCodes.end()) continue;

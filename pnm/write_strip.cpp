@@ -1,0 +1,108 @@
+// One raster row per call, appended behind the previous one. The ASCII variants write no line
+// breaks: their raster is one run of text, each sample closed by a blank.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pnm/codec.h"
+#include "runtime/context.h"
+
+namespace {
+
+bool writeAll(std::int32_t handle, const void* bytes, std::int32_t count)
+{
+    return streamWrite(handle, bytes, count) == count;
+}
+
+// "0" for white (bit 1), "1" for black, each followed by a blank.
+bool writeAsciiBitmapRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
+                         std::uint8_t* text)
+{
+    std::int32_t done = 0;
+    std::int32_t position = 0;
+    for (std::int32_t i = 0; i < state.bytesPerLine; ++i) {
+        const std::int32_t pixels = std::min(8, state.width - done);
+        for (std::int32_t j = 0; j < pixels; ++j) {
+            const bool white = (row[i] >> (7 - j)) & 1;
+            text[position] = white ? '0' : '1';
+            text[position + 1] = ' ';
+            position += 2;
+        }
+        done += pixels;
+    }
+    return writeAll(handle, text, state.codecRowBytes);
+}
+
+bool writeBinaryBitmapRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
+                          std::uint8_t* bits)
+{
+    for (std::int32_t k = 0; k < state.codecRowBytes; ++k) bits[k] = static_cast<std::uint8_t>(~row[k]);
+    return writeAll(handle, bits, state.codecRowBytes);
+}
+
+// Decimal samples gathered in the row buffer, which is written whenever the next sample's text
+// would not fit. A sample whose text is longer than the whole buffer (an image one pixel wide)
+// goes out on its own, so the file holds the same bytes either way.
+bool writeAsciiSampleRow(std::int32_t handle, FilterState* state, const std::uint8_t* row,
+                         std::uint8_t* text)
+{
+    const std::int32_t samples = state->width * (state->bitsPerPixel / 8);
+    const std::int32_t capacity = state->codecRowBytes;
+    std::int32_t fill = 0;
+    for (std::int32_t k = 0; k < samples; ++k) {
+        const std::uint8_t sample = row[k];
+        state->maxValue = std::max<std::int32_t>(state->maxValue, sample);
+        char sampleText[8];
+        const auto length = static_cast<std::int32_t>(std::snprintf(sampleText, sizeof sampleText, "%u ", sample));
+        if (fill + length > capacity && fill > 0) {
+            if (!writeAll(handle, text, fill)) return false;
+            fill = 0;
+        }
+        if (length > capacity) {
+            if (!writeAll(handle, sampleText, length)) return false;
+            continue;
+        }
+        std::memcpy(text + fill, sampleText, static_cast<std::size_t>(length));
+        fill += length;
+    }
+    return writeAll(handle, text, fill);
+}
+
+bool writeBinarySampleRow(std::int32_t handle, FilterState* state, const std::uint8_t* row)
+{
+    for (std::int32_t k = 0; k < state->codecRowBytes; ++k) {
+        state->maxValue = std::max<std::int32_t>(state->maxValue, row[k]);
+    }
+    return writeAll(handle, row, state->codecRowBytes);
+}
+
+}  // namespace
+
+std::int32_t pnmWriteStrip(SaveRequest* request, std::int32_t handle, FilterState* state,
+                           void* stripBuffer, void* rowBuffer, std::int32_t stripEndRow)
+{
+    const auto* row = static_cast<const std::uint8_t*>(stripBuffer);
+    auto* buffer = static_cast<std::uint8_t*>(rowBuffer);
+    bool written = false;
+    switch (state->variant) {
+    case 1: written = writeAsciiBitmapRow(handle, *state, row, buffer); break;
+    case 4: written = writeBinaryBitmapRow(handle, *state, row, buffer); break;
+    case 2:
+    case 3: written = writeAsciiSampleRow(handle, state, row, buffer); break;
+    case 5:
+    case 6: written = writeBinarySampleRow(handle, state, row); break;
+    default: return WriteFailed;
+    }
+    if (!written) return WriteFailed;
+
+    // A pixmap's header went out with the maximum '000'; after its last row it is written again,
+    // over the first and of the same length, with the largest sample met. An all-black image
+    // still gets 1: readers refuse a maximum of 0.
+    const bool pixmap = state->variant == 3 || state->variant == 6;
+    if (pixmap && stripEndRow == state->height) {
+        if (streamSeek(handle, 0, 0) < 0) return WriteFailed;
+        state->maxValue = std::max<std::int32_t>(1, state->maxValue);
+        return pnmWriteHeader(request, handle, state);
+    }
+    return Success;
+}
