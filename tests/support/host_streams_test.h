@@ -31,6 +31,7 @@ protected:
         return openMemoryFileDirectly(&streams, name);
     }
 
+public:
     HostStreams streams;
     RuntimeContext host{};
 };

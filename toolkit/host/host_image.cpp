@@ -56,7 +56,8 @@ std::int32_t hostStripCallback(std::uintptr_t callbackContext, HostBitmap* bitma
                                               bitmap->rowOrder, bitmap->order, std::vector<std::uint8_t>(strip, strip + stripBytes)});
     // Rows arrive counted in the order the module gave the bitmap, which is also the order the
     // bitmap stores them in.
-    for (std::int32_t i = 0; i < rowCount; ++i) {
+    // Rows of width 0 hold nothing to copy.
+    for (std::int32_t i = 0; i < rowCount && image->bytesPerLine > 0; ++i) {
         const std::int32_t row = firstRow + i;
         if (row < 0 || row >= bitmap->height) continue;
         std::memcpy(image->pixels.data() + static_cast<std::size_t>(row) * image->bytesPerLine,

@@ -43,7 +43,7 @@ std::int32_t recordedOpen(const char* name, std::int32_t flags, std::int32_t mod
     HostStreams* streams = ownerOf(user, StreamOperation::Open, &rightUserValue);
     std::int32_t handle = -1;
     const std::int32_t access = flags & 3;
-    if (name != nullptr && access != 3) {
+    if (name != nullptr && access != 3 && !streams->refuseOpens) {
         MemoryFile* file = findFile(streams, name);
         if (file == nullptr && (flags & 0x100) != 0) {
             streams->files.push_back(MemoryFile{name, {}});
@@ -86,12 +86,17 @@ std::int32_t recordedWrite(std::int32_t handle, const void* buffer, std::int32_t
     std::int32_t result = -1;
     OpenMemoryStream* stream = findStream(streams, handle);
     if (stream != nullptr && stream->writable && count >= 0) {
+        std::int32_t accepted = count;
+        if (streams->writeBudget >= 0) {
+            accepted = static_cast<std::int32_t>(std::min<std::int64_t>(count, streams->writeBudget));
+            streams->writeBudget -= accepted;
+        }
         std::vector<std::uint8_t>& bytes = streams->files[stream->file].bytes;
-        const auto end = static_cast<std::size_t>(stream->position + count);
+        const auto end = static_cast<std::size_t>(stream->position + accepted);
         if (bytes.size() < end) bytes.resize(end);
-        if (count > 0) std::memcpy(bytes.data() + stream->position, buffer, static_cast<std::size_t>(count));
-        stream->position += count;
-        result = count;
+        if (accepted > 0) std::memcpy(bytes.data() + stream->position, buffer, static_cast<std::size_t>(accepted));
+        stream->position += accepted;
+        result = accepted;
     }
     streams->calls.push_back(StreamCall{StreamOperation::Write, handle, count, 0, result, rightUserValue});
     return result;
@@ -104,7 +109,7 @@ std::int32_t recordedSeek(std::int32_t handle, std::int32_t offset, std::int32_t
     HostStreams* streams = ownerOf(user, StreamOperation::Seek, &rightUserValue);
     std::int32_t result = -1;
     OpenMemoryStream* stream = findStream(streams, handle);
-    if (stream != nullptr && origin >= 0 && origin <= 2) {
+    if (stream != nullptr && origin >= 0 && origin <= 2 && !streams->refuseSeeks) {
         const std::int64_t base = origin == 0   ? 0
                                   : origin == 1 ? stream->position
                                                 : static_cast<std::int64_t>(streams->files[stream->file].bytes.size());

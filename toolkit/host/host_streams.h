@@ -48,6 +48,11 @@ struct HostStreams {
     std::vector<OpenMemoryStream> streams;
     std::vector<StreamCall> calls;
     StreamUserTag tags[5];
+    // Faults a test can ask for: every open refused; every seek refused; writes that stop short
+    // once this many more bytes were written (-1: no limit).
+    bool refuseOpens = false;
+    bool refuseSeeks = false;
+    std::int64_t writeBudget = -1;
 };
 
 void initHostStreams(HostStreams* streams);

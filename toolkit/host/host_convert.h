@@ -1,0 +1,81 @@
+// The host's conversion of a HostImage into the depth the codec selected, strip by strip: the three
+// functions a save request carries. convertParam1 is the HostImage; convertParam2 is a
+// ConversionLog or 0.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filter/host_records.h"
+#include "filter/protocol.h"
+
+// What a successful hostBeginConvert leaves in *extraData, so that a test can see the module
+// hand the host's value on unchanged.
+constexpr std::uintptr_t hostConvertExtraData = 0x45585444u;
+
+enum class ConvertCall : std::int32_t { Begin, Strip, End };
+
+// One call as it arrived. The four values convertFlags to extraData are the ones the call was
+// given: passed by value to a strip, held by the pointers on entry to begin and end (0 for a null
+// pointer). The ...After values are what begin and end left in them; for a strip, as given.
+struct ConvertCallRecord {
+    ConvertCall call;
+    std::int32_t answer;
+    HostBitmap* bitmap;
+    std::int32_t bitsPerPixel;    // begin
+    std::int32_t rowsPerStrip;    // begin and strip
+    std::int32_t firstStoredRow;  // strip
+    std::uint32_t convertFlags;
+    std::uintptr_t convertContext;
+    void* stripBuffer;
+    std::uintptr_t extraData;
+    std::uint32_t convertFlagsAfter;
+    std::uintptr_t convertContextAfter;
+    void* stripBufferAfter;
+    std::uintptr_t extraDataAfter;
+    std::int32_t stripBytes;      // begin: the size of the strip buffer it allocated, else 0
+};
+
+// Every call, in order, and the answers a test wants instead of the real ones.
+struct ConversionLog {
+    std::vector<ConvertCallRecord> calls;
+    // Any other value: begin answers it at once, allocating and writing nothing.
+    std::int32_t beginAnswer = Success;
+    // The strip call with this number (from 1, counted in this log; 0: none) answers stripAnswer,
+    // after filling the strip as usual.
+    std::int32_t answerAtStrip = 0;
+    std::int32_t stripAnswer = Success;
+    // ORed into *convertFlags by a successful begin.
+    std::uint32_t flagsToSet = 0;
+};
+
+// Gives a strip buffer of rowsPerStrip rows at the stride of bitsPerPixel (1, 8 or 24). Failure,
+// with nothing allocated or written, for another depth, a missing image or one of another depth,
+// fewer than one row, or a null convertContext or stripBuffer.
+std::int32_t hostBeginConvert(HostBitmap* bitmap, std::uintptr_t* convertContext,
+                              std::int32_t bitsPerPixel, std::uint32_t* convertFlags,
+                              void** stripBuffer, std::int32_t rowsPerStrip,
+                              std::uintptr_t convertParam1, std::uintptr_t convertParam2,
+                              std::uintptr_t* extraData);
+
+// Fills the strip with rowsPerStrip rows from the stored row firstStoredRow on (an index into
+// the image's pixels, whatever its row order), rows outside the image as zeros, padding and the
+// bits past the width as zeros. Through the palette when the image has one; an 8-bit image
+// without one holds gray levels, a 1-bit one black (0) and white (1). To 8 bits: the gray level
+// (299 R + 587 G + 114 B + 500) / 1000, exact for grays; to 1 bit: white (1) from gray 128 on.
+// Failure for a strip buffer other than begin's or more rows than begin was asked for.
+std::int32_t hostConvertStrip(HostBitmap* bitmap, std::uintptr_t convertContext, void* stripBuffer,
+                              std::int32_t firstStoredRow, std::int32_t rowsPerStrip,
+                              std::uint32_t convertFlags, std::uintptr_t convertParam1,
+                              std::uintptr_t convertParam2, std::uintptr_t extraData);
+
+// Frees what begin allocated and sets *convertContext and *stripBuffer to 0; with a 0 context
+// (a begin that failed) there is nothing to free. Always Success. It is given no convertParam2:
+// it records into the log its begin was given, or, without a conversion, the end log below.
+std::int32_t hostEndConvert(HostBitmap* bitmap, std::uintptr_t* convertContext,
+                            std::uint32_t* convertFlags, void** stripBuffer,
+                            std::uintptr_t* extraData);
+
+// The log that an end without a conversion records into, on the calling thread; null: none.
+// hostSaveImage sets it for the time of the save.
+void hostSetEndConvertLog(ConversionLog* log);

@@ -1,0 +1,17 @@
+// Saving a HostImage as a toolkit does: one fltSave call whose request carries the host's
+// conversion functions, which hand the module the image at the depth it selects.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/context.h"
+#include "toolkit/host/filter_entries.h"
+#include "toolkit/host/host_convert.h"
+#include "toolkit/host/host_image.h"
+
+// The module's result unchanged. bitsPerPixel is the depth the file is to have; log (may be null)
+// records the conversion calls and can change their answers; hostContext goes in as given.
+std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
+                           std::int32_t formatCode, std::int32_t bitsPerPixel,
+                           RuntimeContext* hostContext, HostImage* image,
+                           ConversionLog* log = nullptr);
