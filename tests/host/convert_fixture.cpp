@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/host/host_convert.h"
@@ -16,7 +17,8 @@ std::unique_ptr<HostImage> makeImage(std::int32_t width, std::int32_t height,
         return image;
     }
     EXPECT_EQ(stored.size(), image->pixels.size()) << "fixture rows and image size differ";
-    std::memcpy(image->pixels.data(), stored.data(), std::min(stored.size(), image->pixels.size()));
+    const std::size_t size = std::min(stored.size(), image->pixels.size());
+    if (size > 0) std::memcpy(image->pixels.data(), stored.data(), size);
     if (!palette.empty()) {
         EXPECT_EQ(kernelSetPalette(&image->record.bitmap, palette.data(),
                                    static_cast<std::int32_t>(palette.size())),
