@@ -121,7 +121,7 @@ TEST_F(PnmWrite, TheGraymapMaximumIsTheLargestColourByteOfThePalette)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prepare(BinaryGraymap, 8, 1, 1, {{1, 0, 0, 0}});
-        std::memcpy(fake.bitmap.palette, c.palette.data(), c.palette.size() * sizeof(PaletteEntry));
+        for (std::size_t i = 0; i < c.palette.size(); ++i) fake.bitmap.palette[i] = c.palette[i];
         fake.bitmap.bitmap.colorCount = c.colorCount;
         EXPECT_EQ(fltSave(&request), Success);
         EXPECT_EQ(written().substr(0, 24), string("P5\n# KORV Labs.\n1 1\n") + c.maximum + "\n");
