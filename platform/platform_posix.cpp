@@ -2,7 +2,9 @@
 // It stands in for the system, so it may use the standard library freely.
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
+#include "runtime/dll_main.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -131,4 +133,51 @@ DefaultWindowCall takeLastDefaultWindowCall()
     DefaultWindowCall call = lastDefaultWindowCall;
     lastDefaultWindowCall = DefaultWindowCall{};
     return call;
+}
+
+// The module notifications. The library's constructor and destructor stand for the loader's
+// attach and detach; a thread-specific key with a destructor stands for the thread's end.
+namespace {
+
+pthread_key_t threadEndKey;
+bool threadEndKeyMade = false;
+// Set by an exit handler. At exit the handlers run before the libraries' destructors; at an
+// unload this library's destructor runs first and its handlers only after it.
+bool processExiting = false;
+
+void noteProcessExit()
+{
+    processExiting = true;
+}
+
+void deliverThreadDetach(void*)
+{
+    DllMain(&mainModule, DLL_THREAD_DETACH, nullptr);
+}
+
+__attribute__((constructor)) void deliverProcessAttach()
+{
+    threadEndKeyMade = pthread_key_create(&threadEndKey, deliverThreadDetach) == 0;
+    std::atexit(noteProcessExit);
+    DllMain(&mainModule, DLL_PROCESS_ATTACH, nullptr);
+}
+
+__attribute__((destructor)) void deliverProcessDetach()
+{
+    const bool exiting = processExiting;
+    DllMain(&mainModule, DLL_PROCESS_DETACH, exiting ? &processExiting : nullptr);
+    // After an unload no thread's end may call into this library's code any more. At exit the
+    // library stays mapped, and threads still running may end normally.
+    if (!exiting && threadEndKeyMade) {
+        pthread_key_delete(threadEndKey);
+        threadEndKeyMade = false;
+    }
+}
+
+}  // namespace
+
+void platformNoteThreadValue()
+{
+    if (!threadEndKeyMade || pthread_getspecific(threadEndKey) != nullptr) return;
+    pthread_setspecific(threadEndKey, &mainModule);
 }

@@ -6,3 +6,4 @@ SpinLock contextLock = {0};
 RuntimeContext fallbackContext = {};
 ThreadSlot* registryHead = nullptr;
 SpinLock registryLock = {0};
+std::int32_t attachCount = 0;

@@ -24,3 +24,6 @@ extern RuntimeContext fallbackContext;
 extern ThreadSlot* registryHead;
 // Guards registryHead and every link and value of the registry's records.
 extern SpinLock registryLock;
+// Process attach notifications not yet matched by a process detach. The system delivers the
+// notifications one at a time, so it needs no lock.
+extern std::int32_t attachCount;

@@ -60,6 +60,8 @@ std::int32_t slotSetValue(SlotKey key, std::uintptr_t value)
     }
     entry->value = value;
     releaseSpinLock(&registryLock);
+    // The thread's values are released when it ends.
+    platformNoteThreadValue();
     return 1;
 }
 

@@ -18,3 +18,13 @@ SlotKey slotCreate(SlotDestructor destructor);
 std::int32_t slotSetValue(SlotKey key, std::uintptr_t value);
 // The calling thread's value under the key, or 0 (a stored 0 cannot be told from none).
 std::uintptr_t slotGetValue(SlotKey key);
+
+// Releases the key with every value stored under it, each through the key's destructor. 1, or 0
+// when the key is not in the registry.
+std::int32_t slotDestroy(SlotKey key);
+// Thread detach (all false): releases the calling thread's values under every key, and every key
+// left without values. Process detach (all true): releases every value and every key, newest first.
+// The destructors run inside, with the registry's lock held: a destructor must not take a lock
+// that is ever held while a registry operation waits for the registry's lock, unless its own
+// thread already holds it.
+void slotDetach(bool all);

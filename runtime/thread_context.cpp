@@ -3,6 +3,7 @@
 #include "runtime/context.h"
 
 #include "platform/platform.h"
+#include "runtime/context_lock.h"
 #include "runtime/hot_key_class.h"
 #include "runtime/kernel.h"
 #include "runtime/module_state.h"
@@ -26,9 +27,22 @@ RuntimeContext* findThreadContext()
     return own != nullptr ? own : &fallbackContext;
 }
 
+namespace {
+
+// A creation that failed after the key existed: with no live context the key holds no value,
+// and any thread's detach could release it under contextKey's feet, so it goes now.
+void dropEmptyContextKey()
+{
+    if (liveContextCount != 0) return;
+    slotDestroy(contextKey.load(std::memory_order_relaxed));
+    contextKey.store(noneKey, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 std::int32_t createThreadContext()
 {
-    takeSpinLock(&contextLock);
+    takeContextLock();
     if (liveContextCount == 0) {
         kernelStartup();
         registerHotKeyClass();
@@ -36,26 +50,27 @@ std::int32_t createThreadContext()
     if (contextKey.load(std::memory_order_relaxed) == noneKey) {
         contextKey.store(slotCreate(destroyThreadContext), std::memory_order_relaxed);
         if (contextKey.load(std::memory_order_relaxed) == noneKey) {
-            releaseSpinLock(&contextLock);
+            releaseContextLock();
             return 0;
         }
     }
     auto* record = static_cast<RuntimeContext*>(kernelAllocZeroed(sizeof(RuntimeContext), 1));
     if (record == nullptr) {
-        // The key stays: it holds no entry of this thread, and the next creation reuses it.
-        releaseSpinLock(&contextLock);
+        dropEmptyContextKey();
+        releaseContextLock();
         return 0;
     }
     if (slotSetValue(contextKey.load(std::memory_order_relaxed),
                      reinterpret_cast<std::uintptr_t>(record)) == 0) {
         kernelFree(record);
-        releaseSpinLock(&contextLock);
+        dropEmptyContextKey();
+        releaseContextLock();
         return 0;
     }
     initContextDefaults(record);
     record->kernelState = kernelGetState();
     ++liveContextCount;
-    releaseSpinLock(&contextLock);
+    releaseContextLock();
     return 1;
 }
 
@@ -81,19 +96,19 @@ void initContextDefaults(RuntimeContext* record)
 std::int32_t importHostSettings(const RuntimeContext* hostContext)
 {
     if (hostContext == nullptr) return 1;
-    takeSpinLock(&contextLock);
+    takeContextLock();
     RuntimeContext* own = ownContextOrNull();
     if (own == hostContext) {
-        releaseSpinLock(&contextLock);
+        releaseContextLock();
         return 1;
     }
     if (own == nullptr) {
-        releaseSpinLock(&contextLock);
+        releaseContextLock();
         if (createThreadContext() == 0) return 0;
-        takeSpinLock(&contextLock);
+        takeContextLock();
         own = ownContextOrNull();
         if (own == nullptr) {
-            releaseSpinLock(&contextLock);
+            releaseContextLock();
             return 0;
         }
     }
@@ -103,18 +118,18 @@ std::int32_t importHostSettings(const RuntimeContext* hostContext)
     own->setting3 = hostContext->setting3;
     own->setting4 = hostContext->setting4;
     kernelSetState(hostContext->kernelState);
-    releaseSpinLock(&contextLock);
+    releaseContextLock();
     return 1;
 }
 
 void destroyThreadContext(std::uintptr_t record)
 {
-    takeSpinLock(&contextLock);
+    takeContextLock();
     kernelFree(reinterpret_cast<void*>(record));
     --liveContextCount;
     if (liveContextCount == 0) {
         contextKey.store(noneKey, std::memory_order_relaxed);
         unregisterHotKeyClass();
     }
-    releaseSpinLock(&contextLock);
+    releaseContextLock();
 }

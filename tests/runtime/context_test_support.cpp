@@ -1,15 +1,10 @@
 #include "tests/runtime/context_test_support.h"
 
-#include "runtime/module_state.h"
+#include "runtime/dll_main.h"
 
 void releaseOwnContext()
 {
-    const SlotKey key = contextKey.load();
-    if (key == noneKey) return;
-    const std::uintptr_t record = slotGetValue(key);
-    if (record == 0) return;
-    slotSetValue(key, 0);
-    destroyThreadContext(record);
+    DllMain(nullptr, DLL_THREAD_DETACH, nullptr);
 }
 
 KernelCounters kernelCounters()

@@ -7,8 +7,7 @@
 #include "runtime/context.h"
 #include "toolkit/kernel/imgkernel.h"
 
-// Releases the calling thread's context the way the registry will when the thread ends: its entry
-// stops holding it and destroyThreadContext runs for it.
+// Releases the calling thread's context as its end does, through the module's thread detach.
 void releaseOwnContext();
 
 KernelCounters kernelCounters();

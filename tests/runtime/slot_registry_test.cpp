@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "runtime/module_state.h"
@@ -59,24 +61,47 @@ TEST(SlotRegistry, EachThreadSeesItsOwnValue)
     const SlotKey key = slotCreate(countingDestructor);
     ASSERT_EQ(slotSetValue(key, 1), 1);
     std::uintptr_t seenByOther = 99;
+    std::mutex lock;
+    std::condition_variable changed;
+    int stage = 0;  // 1: the other thread stored its value; 2: it may end
     std::thread other([&] {
         seenByOther = slotGetValue(key);
         EXPECT_EQ(slotSetValue(key, 2), 1);
         EXPECT_EQ(slotGetValue(key), 2u);
+        std::unique_lock<std::mutex> hold(lock);
+        stage = 1;
+        changed.notify_all();
+        changed.wait(hold, [&] { return stage == 2; });
     });
-    other.join();
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return stage == 1; });
+    }
     EXPECT_EQ(seenByOther, 0u);
     EXPECT_EQ(slotGetValue(key), 1u);
 
     // Two entries, the newest first.
+    takeSpinLock(&registryLock);
     const ThreadSlot* slot = reinterpret_cast<const ThreadSlot*>(key);
-    ASSERT_NE(slot->firstEntry, nullptr);
-    ASSERT_NE(slot->firstEntry->next, nullptr);
-    EXPECT_EQ(slot->firstEntry->value, 2u);
-    EXPECT_EQ(slot->firstEntry->next->value, 1u);
-    EXPECT_EQ(slot->firstEntry->next->prev, slot->firstEntry);
-    EXPECT_EQ(slot->firstEntry->next->next, nullptr);
-    EXPECT_EQ(slot->firstEntry->next->threadId, GetCurrentThreadId());
+    const SlotEntry* first = slot->firstEntry;
+    const bool twoEntries = first != nullptr && first->next != nullptr && first->next->next == nullptr;
+    const std::uintptr_t newest = twoEntries ? first->value : 0;
+    const std::uintptr_t oldest = twoEntries ? first->next->value : 0;
+    const bool linked = twoEntries && first->next->prev == first;
+    const std::uint32_t oldestThread = twoEntries ? first->next->threadId : 0;
+    releaseSpinLock(&registryLock);
+    EXPECT_TRUE(twoEntries);
+    EXPECT_EQ(newest, 2u);
+    EXPECT_EQ(oldest, 1u);
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(oldestThread, GetCurrentThreadId());
+
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stage = 2;
+    }
+    changed.notify_all();
+    other.join();
 }
 
 TEST(SlotRegistry, ExhaustedMemoryGivesNoKeyAndStoresNothing)

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -128,37 +130,66 @@ TEST_F(ThreadContextTest, KernelStartsUpOncePerCycleOfLiveContexts)
 TEST_F(ThreadContextTest, FailedCreationsChangeNoCountAndLeakNothing)
 {
     // The creation allocates, in order: the key (while there is none), the record, the thread's
-    // registry entry. Each step fails in turn.
+    // registry entry. Each step fails in turn, first with no other context alive, then while
+    // another thread holds one.
     struct Case {
         const char* failing;
         std::int32_t succeedingAllocations;
-        bool keyBefore;
-        bool keyAfter;
-        std::int32_t blocksKept;  // the key, once created, stays for the next attempt
+        bool otherThreadHoldsAContext;
     };
     const Case cases[] = {
-        {"key", 0, false, false, 0},
-        {"record with a new key", 1, false, true, 1},
-        {"record", 0, true, true, 0},
-        {"registry entry", 1, true, true, 0},
+        {"key", 0, false},
+        {"record", 1, false},
+        {"registry entry", 2, false},
+        {"record, key shared", 0, true},
+        {"registry entry, key shared", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
-        ASSERT_EQ(contextKey.load() != noneKey, c.keyBefore);
+        std::mutex lock;
+        std::condition_variable changed;
+        int stage = 0;  // 1: the other thread holds its context; 2: it may end
+        std::thread other;
+        if (c.otherThreadHoldsAContext) {
+            other = std::thread([&] {
+                findThreadContext();
+                std::unique_lock<std::mutex> hold(lock);
+                stage = 1;
+                changed.notify_all();
+                changed.wait(hold, [&] { return stage == 2; });
+                releaseOwnContext();
+            });
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return stage == 1; });
+        }
+        const std::int32_t liveBefore = liveContextCount;
+        const SlotKey keyBefore = contextKey.load();
         const KernelCounters before = kernelCounters();
         kernelTestFailAllocations(c.succeedingAllocations, -1);
         EXPECT_EQ(createThreadContext(), 0);
         kernelTestFailAllocations(0, 0);
         const KernelCounters after = kernelCounters();
-        EXPECT_EQ(liveContextCount, 0);
-        EXPECT_EQ(contextKey.load() != noneKey, c.keyAfter);
-        EXPECT_EQ(after.liveBlocks - before.liveBlocks, c.blocksKept);
+        EXPECT_EQ(liveContextCount, liveBefore);
+        // A key no context holds goes with the failure; a shared key stays as it was.
+        EXPECT_EQ(contextKey.load(), keyBefore);
+        EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         // With no live context each attempt starts the kernel up again.
-        EXPECT_EQ(after.startups - before.startups, 1);
+        EXPECT_EQ(after.startups - before.startups, c.otherThreadHoldsAContext ? 0 : 1);
         EXPECT_EQ(after.stateGets, before.stateGets);
+        // A later creation works.
+        EXPECT_EQ(createThreadContext(), 1);
+        EXPECT_EQ(liveContextCount, liveBefore + 1);
+        releaseOwnContext();
+        if (other.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                stage = 2;
+            }
+            changed.notify_all();
+            other.join();
+        }
+        EXPECT_EQ(liveContextCount, 0);
     }
-    EXPECT_EQ(createThreadContext(), 1);
-    EXPECT_EQ(liveContextCount, 1);
 }
 
 TEST_F(ThreadContextTest, WithoutAContextTheShimsFailOnTheFallbackAndCallNothing)

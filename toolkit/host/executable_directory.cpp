@@ -1,4 +1,4 @@
-#include "tools/pnmhost/executable_directory.h"
+#include "toolkit/host/executable_directory.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,9 +1,9 @@
-#include "tools/pnmhost/module_loader.h"
+#include "toolkit/host/module_loader.h"
 
 #include <type_traits>
 
 #include "filter/entries.h"
-#include "tools/pnmhost/executable_directory.h"
+#include "toolkit/host/executable_directory.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -145,3 +145,9 @@ bool loadModule(const std::string& path, LoadedModule* module, std::string* erro
     return true;
 }
 
+
+void unloadModule(LoadedModule* module)
+{
+    if (module->library != nullptr) closeLibrary(module->library);
+    *module = LoadedModule{};
+}

@@ -17,3 +17,7 @@ std::string defaultModulePath();
 // True with every entry found; otherwise false, nothing stays loaded, and `error` says why.
 bool loadModule(const std::string& path, LoadedModule* module, std::string* error);
 
+
+// Unloads the module, as a toolkit does when it is done with a filter: the module then releases
+// what every thread still holds of it.
+void unloadModule(LoadedModule* module);

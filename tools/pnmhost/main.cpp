@@ -7,7 +7,7 @@
 #include "runtime/kernel.h"
 #include "tools/pnmhost/exit_status.h"
 #include "tools/pnmhost/info_command.h"
-#include "tools/pnmhost/module_loader.h"
+#include "toolkit/host/module_loader.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         std::cerr << "pnmhost: " << error << '\n';
         return ExitUsage;
     }
-    // The module stays loaded until the process ends, as a toolkit keeps its filters: unloading
-    // it here would first have to release the contexts of the threads that called it.
-    return runInfoCommand(module.entries, line.arguments, std::cout);
+    const ExitStatus status = runInfoCommand(module.entries, line.arguments, std::cout);
+    // Unloading releases what the module holds for this thread.
+    unloadModule(&module);
+    return status;
 }
