@@ -137,6 +137,10 @@ DefaultWindowCall takeLastDefaultWindowCall()
 
 // The module notifications. The library's constructor and destructor stand for the loader's
 // attach and detach; a thread-specific key with a destructor stands for the thread's end.
+extern "C" int __cxa_atexit(void (*handler)(void*), void* argument, void* library);
+// The compiler's own handle of this library, as its static destructors use it.
+extern void* __dso_handle;
+
 namespace {
 
 pthread_key_t threadEndKey;
@@ -145,7 +149,7 @@ bool threadEndKeyMade = false;
 // unload this library's destructor runs first and its handlers only after it.
 bool processExiting = false;
 
-void noteProcessExit()
+void noteProcessExit(void*)
 {
     processExiting = true;
 }
@@ -158,7 +162,9 @@ void deliverThreadDetach(void*)
 __attribute__((constructor)) void deliverProcessAttach()
 {
     threadEndKeyMade = pthread_key_create(&threadEndKey, deliverThreadDetach) == 0;
-    std::atexit(noteProcessExit);
+    // Registered for this library, so that an unload takes the handler away with the code; a
+    // plain atexit handler may outlive the library (sanitizer runtimes keep their own list).
+    __cxa_atexit(noteProcessExit, nullptr, &__dso_handle);
     DllMain(&mainModule, DLL_PROCESS_ATTACH, nullptr);
 }
 
