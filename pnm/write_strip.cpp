@@ -1,7 +1,6 @@
 // One raster row per call, appended behind the previous one. The ASCII variants write no line
 // breaks: their raster is one run of text, each sample closed by a blank.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "pnm/codec.h"
@@ -40,6 +39,35 @@ bool writeBinaryBitmapRow(std::int32_t handle, const FilterState& state, const s
     return writeAll(handle, bits, state.codecRowBytes);
 }
 
+// The text of every sample value: its decimal digits and the blank that closes it.
+struct SampleText {
+    char bytes[4];
+    std::int32_t length;
+};
+
+constexpr SampleText sampleText(int value)
+{
+    SampleText text{{0, 0, 0, 0}, 0};
+    if (value >= 100) text.bytes[text.length++] = static_cast<char>('0' + value / 100);
+    if (value >= 10) text.bytes[text.length++] = static_cast<char>('0' + value / 10 % 10);
+    text.bytes[text.length++] = static_cast<char>('0' + value % 10);
+    text.bytes[text.length++] = ' ';
+    return text;
+}
+
+struct SampleTexts {
+    SampleText value[256];
+};
+
+constexpr SampleTexts makeSampleTexts()
+{
+    SampleTexts texts{};
+    for (int value = 0; value < 256; ++value) texts.value[value] = sampleText(value);
+    return texts;
+}
+
+constexpr SampleTexts sampleTexts = makeSampleTexts();
+
 // Decimal samples gathered in the row buffer, which is written whenever the next sample's text
 // would not fit. A sample whose text is longer than the whole buffer (an image one pixel wide)
 // goes out on its own, so the file holds the same bytes either way.
@@ -49,30 +77,33 @@ bool writeAsciiSampleRow(std::int32_t handle, FilterState* state, const std::uin
     const std::int32_t samples = state->width * (state->bitsPerPixel / 8);
     const std::int32_t capacity = state->codecRowBytes;
     std::int32_t fill = 0;
-    for (std::int32_t k = 0; k < samples; ++k) {
+    std::uint8_t largest = 0;
+    std::int32_t k = 0;
+    for (; k < samples; ++k) {
         const std::uint8_t sample = row[k];
-        state->maxValue = std::max<std::int32_t>(state->maxValue, sample);
-        char sampleText[8];
-        const auto length = static_cast<std::int32_t>(std::snprintf(sampleText, sizeof sampleText, "%u ", sample));
-        if (fill + length > capacity && fill > 0) {
-            if (!writeAll(handle, text, fill)) return false;
+        largest = std::max(largest, sample);
+        const SampleText& next = sampleTexts.value[sample];
+        if (fill + next.length > capacity && fill > 0) {
+            if (!writeAll(handle, text, fill)) break;
             fill = 0;
         }
-        if (length > capacity) {
-            if (!writeAll(handle, sampleText, length)) return false;
+        if (next.length > capacity) {
+            if (!writeAll(handle, next.bytes, next.length)) break;
             continue;
         }
-        std::memcpy(text + fill, sampleText, static_cast<std::size_t>(length));
-        fill += length;
+        std::memcpy(text + fill, next.bytes, static_cast<std::size_t>(next.length));
+        fill += next.length;
     }
+    state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
+    if (k < samples) return false;
     return writeAll(handle, text, fill);
 }
 
 bool writeBinarySampleRow(std::int32_t handle, FilterState* state, const std::uint8_t* row)
 {
-    for (std::int32_t k = 0; k < state->codecRowBytes; ++k) {
-        state->maxValue = std::max<std::int32_t>(state->maxValue, row[k]);
-    }
+    std::uint8_t largest = 0;
+    for (std::int32_t k = 0; k < state->codecRowBytes; ++k) largest = std::max(largest, row[k]);
+    state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
     return writeAll(handle, row, state->codecRowBytes);
 }
 
