@@ -30,43 +30,63 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
     return complete;
 }
 
-// Decimal samples, each completed by the separator after it, accumulated modulo 256.
+enum class RasterByte : std::uint8_t { Other, Separator, Digit };
+
+struct RasterByteClasses {
+    RasterByte of[256];
+};
+
+constexpr RasterByteClasses makeRasterByteClasses()
+{
+    RasterByteClasses classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto value = static_cast<std::uint8_t>(byte);
+        classes.of[byte] = pnmIsSeparator(value) ? RasterByte::Separator
+                           : (byte >= '0' && byte <= '9') ? RasterByte::Digit
+                                                          : RasterByte::Other;
+    }
+    return classes;
+}
+
+constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
+
+// Decimal samples, each completed by the separator after it, accumulated modulo 256. Answers the
+// number of complete pixels.
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
                                 std::uint8_t* raw)
 {
     const std::int32_t width = state.width;
     const std::int32_t samplesPerPixel = state.codecRowBytes / width;
+    const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
-    std::int32_t completePixels = 0;
-    std::int32_t completeSamples = 0;
+    std::int32_t done = 0;  // complete samples; the one in progress is row[done]
     bool afterSeparator = true;
     bool stop = false;
-    while (completePixels < width && !stop) {
+    while (done < samples && !stop) {
+        const std::int32_t completePixels = done / samplesPerPixel;
+        const std::int32_t completeSamples = done % samplesPerPixel;
         const std::int32_t wanted = (width - completePixels) * (samplesPerPixel - completeSamples);
         const std::int32_t got = streamRead(handle, raw, wanted);
-        if (got <= 0) stop = true;
-        for (std::int32_t i = 0; i < got && !stop; ++i) {
+        if (got <= 0) break;
+        for (std::int32_t i = 0; i < got; ++i) {
             const std::uint8_t byte = raw[i];
-            if (pnmIsSeparator(byte)) {
-                if (!afterSeparator && ++completeSamples == samplesPerPixel) {
-                    ++completePixels;
-                    completeSamples = 0;
-                    if (completePixels == width) stop = true;
+            const RasterByte kind = rasterByteClasses.of[byte];
+            if (kind == RasterByte::Digit) {
+                row[done] = static_cast<std::uint8_t>(row[done] * 10 + (byte - '0'));
+                afterSeparator = false;
+            } else if (kind == RasterByte::Separator) {
+                if (!afterSeparator && ++done == samples) {
+                    stop = true;
+                    break;
                 }
                 afterSeparator = true;
-                continue;
-            }
-            const auto value = static_cast<std::uint8_t>(byte - '0');
-            if (value > 9) {
+            } else {
                 stop = true;
                 break;
             }
-            std::uint8_t& sample = row[completePixels * samplesPerPixel + completeSamples];
-            sample = static_cast<std::uint8_t>(sample * 10 + value);
-            afterSeparator = false;
         }
     }
-    return completePixels;
+    return done / samplesPerPixel;
 }
 
 void clampSamples(std::uint8_t* row, std::int32_t count, std::int32_t maxValue)

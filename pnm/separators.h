@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-inline bool pnmIsSeparator(std::uint8_t byte)
+constexpr bool pnmIsSeparator(std::uint8_t byte)
 {
     return byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == 255;
 }
