@@ -7,6 +7,7 @@
 #include "filter/host_records.h"
 #include "filter/image_size.h"
 #include "filter/protocol.h"
+#include "filter/work_area.h"
 #include "pnm/codec.h"
 #include "runtime/context.h"
 #include "runtime/kernel.h"
@@ -22,12 +23,8 @@ std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage)
     const std::int32_t handle = request->fileHandle;
     streamSeek(handle, 0, 0);
 
-    const std::int32_t workSizeResult = loadMessage(nullptr, LoadWorkSize, 0, &state.workAreaSize);
-    if (workSizeResult != Success) return workSizeResult;
-    if (state.workAreaSize > 0) {
-        state.workArea = kernelAlloc(state.workAreaSize);
-        if (state.workArea == nullptr) return Failure;
-    }
+    const std::int32_t workArea = acquireWorkArea(nullptr, loadMessage, LoadWorkSize, &state);
+    if (workArea != Success) return workArea;
 
     loadMessage(nullptr, BeginLoad, 0, &state);
     state.pageNumber = request->pageOptions->pageNumber;

@@ -8,6 +8,7 @@
 #include "filter/host_records.h"
 #include "filter/image_size.h"
 #include "filter/protocol.h"
+#include "filter/work_area.h"
 #include "pnm/codec.h"
 #include "runtime/context.h"
 #include "runtime/kernel.h"
@@ -109,12 +110,8 @@ std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage)
         return Failure;
     }
 
-    const std::int32_t workSizeResult = saveMessage(request, SaveWorkSize, 0, &state.workAreaSize);
-    if (workSizeResult != Success) return workSizeResult;
-    if (state.workAreaSize > 0) {
-        state.workArea = kernelAlloc(state.workAreaSize);
-        if (state.workArea == nullptr) return Failure;
-    }
+    const std::int32_t workArea = acquireWorkArea(request, saveMessage, SaveWorkSize, &state);
+    if (workArea != Success) return workArea;
     saveMessage(request, BeginSave, 0, &state);
     std::int32_t extraDataFirst = 0;
     saveMessage(request, ExtraDataFirst, 0, &extraDataFirst);
