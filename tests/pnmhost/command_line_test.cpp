@@ -21,6 +21,22 @@ const UsageCase usageCases[] = {
     {"UnknownOption", "--verbose info pnmhost_usage.pgm"},
     {"ModuleWithoutPath", "--module"},
     {"ModuleWithoutCommand", "--module pnmhost_usage.so"},
+    {"InfoUnknownOption", "info --xml pnmhost_usage.pgm"},
+    {"CheckWithoutFiles", "check"},
+    {"CheckUnknownOption", "check --fast pnmhost_usage.pgm"},
+    {"ConvertWithoutOut", "convert pnmhost_usage.pgm"},
+    {"ConvertWithThreeFiles", "convert pnmhost_usage.pgm a.pgm b.pgm"},
+    {"ConvertToUnknownVariant", "convert pnmhost_usage.pgm a.pgm --to P7"},
+    {"ConvertToWithoutValue", "convert pnmhost_usage.pgm a.pgm --to"},
+    {"ConvertToAndAscii", "convert pnmhost_usage.pgm a.pgm --to P5 --ascii"},
+    {"ConvertToIntoBmp", "convert pnmhost_usage.pgm a.bmp --to P6"},
+    {"ConvertJobsWithoutOutDir", "convert --jobs 2 pnmhost_usage.pgm a.pgm"},
+    {"ConvertOutDirWithoutTo", "convert --out-dir pnmhost_usage_dir pnmhost_usage.pgm"},
+    {"ConvertOutDirWithoutFiles", "convert --out-dir pnmhost_usage_dir --to P5"},
+    {"ConvertNoJobs", "convert --jobs 0 --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm"},
+    {"ConvertJobsNotANumber", "convert --jobs two --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm"},
+    {"ConvertTwoFilesToOneName",
+     "convert --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm pnmhost_usage.ppm"},
 };
 
 // Failures name the case rather than dump its bytes.
@@ -31,11 +47,13 @@ void PrintTo(const UsageCase& c, std::ostream* os)
 
 class UsageError : public testing::TestWithParam<UsageCase> {};
 
-// Nothing on standard output: the usage text goes to the error stream.
+// Nothing on standard output: the reason and the usage text go to the error stream. No file is
+// read, so none of the names needs to exist.
 TEST_P(UsageError, ExitsWithTwoAndDescribesNothing)
 {
     const PnmhostRun run = runPnmhost(GetParam().arguments);
     EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("usage: pnmhost"), std::string::npos) << run.errors;
     EXPECT_EQ(run.status, 2);
 }
 
@@ -44,12 +62,44 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError, testing::ValuesIn(usageCases)
                              return std::string(info.param.label);
                          });
 
-TEST(CommandLine, HelpPrintsUsageAndSucceeds)
+struct HelpCase {
+    const char* arguments;
+    const char* firstLine;
+};
+
+const HelpCase helpCases[] = {
+    {"--help", "usage: pnmhost [--module PATH] COMMAND ...\n"},
+    {"info --help", "usage: pnmhost info [--json] FILE...\n"},
+    {"check --help", "usage: pnmhost check FILE...\n"},
+    {"convert --help", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
+    {"convert a.pgm --help", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
+};
+
+class Help : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(Help, PrintsUsageOnStandardOutputAndSucceeds)
+{
+    const PnmhostRun run = runPnmhost(GetParam().arguments);
+    EXPECT_EQ(run.output.rfind(GetParam().firstLine, 0), 0u) << run.output;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Help, testing::ValuesIn(helpCases));
+
+TEST(CommandLine, HelpNamesEveryCommand)
 {
     const PnmhostRun run = runPnmhost("--help");
-    EXPECT_EQ(run.output.rfind("usage: pnmhost [--module PATH] COMMAND ...\n", 0), 0u)
-        << run.output;
-    EXPECT_NE(run.output.find("  info FILE...     "), std::string::npos) << run.output;
+    for (const char* command : {"  info [--json] FILE...", "  check FILE...", "  convert IN OUT",
+                                "  convert --out-dir DIR --to VARIANT [--jobs N] FILE..."}) {
+        EXPECT_NE(run.output.find(command), std::string::npos) << command;
+    }
+}
+
+TEST(CommandLine, VersionPrintsOneLine)
+{
+    const PnmhostRun run = runPnmhost("--version");
+    EXPECT_EQ(run.output, "pnmhost 1.0\n");
     EXPECT_EQ(run.status, 0);
 }
 

@@ -1,5 +1,5 @@
-// pnmhost info, run as a process on files written here: the exact line per file and the exit
-// status.
+// pnmhost info, run as a process on files written here: the exact line per file, on standard
+// output for a described file and on standard error for a refused one, and the exit status.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,14 +14,9 @@ struct InfoCase {
     const char* label;
     const char* fileName;
     std::string bytes;
-    const char* line;  // after "<fileName>: "
+    const char* line;  // after "<fileName>: "; on standard error when the status is not 0
     int status;
 };
-
-std::string operator""_bytes(const char* text, std::size_t size)
-{
-    return std::string(text, size);
-}
 
 // Image sizes are the host's: rows rounded up to whole 32-bit words.
 const InfoCase infoCases[] = {
@@ -65,7 +60,9 @@ TEST_P(InfoLine, PrintsOneLineAndStatus)
     const InfoCase& c = GetParam();
     writeFixture(c.fileName, c.bytes);
     const PnmhostRun run = runPnmhost(std::string("info ") + c.fileName);
-    EXPECT_EQ(run.output, std::string(c.fileName) + ": " + c.line + "\n");
+    const std::string line = std::string(c.fileName) + ": " + c.line + "\n";
+    EXPECT_EQ(run.output, c.status == 0 ? line : "");
+    EXPECT_EQ(run.errors, c.status == 0 ? "" : line);
     EXPECT_EQ(run.status, c.status);
 }
 
@@ -83,8 +80,8 @@ TEST(InfoCommand, DescribesEveryFileInOrderAndFailsForAnyRefusal)
         runPnmhost("info pnmhost_mix_good.ppm pnmhost_mix_bad.txt pnmhost_mix_good.pbm");
     EXPECT_EQ(run.output,
               "pnmhost_mix_good.ppm: P6 format 107, 4 x 2, 24 bits per pixel, image size 24\n"
-              "pnmhost_mix_bad.txt: refused: BadFormat (not a PNM file)\n"
               "pnmhost_mix_good.pbm: P1 format 102, 3 x 2, 1 bits per pixel, image size 8\n");
+    EXPECT_EQ(run.errors, "pnmhost_mix_bad.txt: refused: BadFormat (not a PNM file)\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -105,8 +102,31 @@ TEST(InfoCommand, MissingFileCannotBeOpenedAndTheRestIsStillDescribed)
     writeFixture("pnmhost_present.pgm", "P5\n1 1\n255\n\x05");
     const PnmhostRun run = runPnmhost("info pnmhost_missing.pgm pnmhost_present.pgm");
     EXPECT_EQ(run.output,
-              "pnmhost_missing.pgm: cannot open\n"
               "pnmhost_present.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n");
+    EXPECT_EQ(run.errors,
+              "pnmhost_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// Every file gets its object, in order, so that a reader of the lines needs no second stream;
+// the refusals still go to standard error in words.
+TEST(InfoCommand, JsonGivesOneObjectPerFile)
+{
+    std::remove("pnmhost_json_missing.pgm");
+    writeFixture("pnmhost_json_good.pgm", "P2\n2 1\n255\n7 9\n");
+    writeFixture("pnmhost_json_bad.pgm", "P5\n2 2\n65535\n" + std::string(8, '\x01'));
+    const PnmhostRun run = runPnmhost(
+        "info --json pnmhost_json_good.pgm pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
+    EXPECT_EQ(run.output,
+              "{\"file\":\"pnmhost_json_good.pgm\",\"magic\":\"P2\",\"formatCode\":104,\"width\":2,"
+              "\"height\":1,\"bitsPerPixel\":8,\"imageSize\":4}\n"
+              "{\"file\":\"pnmhost_json_bad.pgm\",\"refused\":\"BadHeaderValue\","
+              "\"meaning\":\"16-bit samples are not supported\"}\n"
+              "{\"file\":\"pnmhost_json_missing.pgm\",\"refused\":\"OpenFailed\","
+              "\"meaning\":\"the file could not be opened\"}\n");
+    EXPECT_EQ(run.errors,
+              "pnmhost_json_bad.pgm: refused: BadHeaderValue (16-bit samples are not supported)\n"
+              "pnmhost_json_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
     EXPECT_EQ(run.status, 1);
 }
 

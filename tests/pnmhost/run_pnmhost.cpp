@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -30,9 +31,22 @@ int exitStatus(int closeResult)
 }
 #endif
 
+// Where a run's standard error goes, to be read back once the program has ended: a pipe for it
+// as well would need a second reader while the first waits.
+const char errorsFile[] = "pnmhost_stderr.txt";
+
+std::string withoutCarriageReturns(const std::string& text)
+{
+    std::string lines;
+    for (const char c : text) {
+        if (c != '\r') lines += c;
+    }
+    return lines;
+}
+
 PnmhostRun runCommand(const std::string& command)
 {
-    PnmhostRun run{"", -1};
+    PnmhostRun run{"", -1, ""};
     FILE* pipe = openPipe(command);
     if (pipe == nullptr) return run;
     char buffer[512];
@@ -58,13 +72,23 @@ std::string commandLine(const std::string& arguments)
 
 PnmhostRun runPnmhost(const std::string& arguments)
 {
-    return runCommand(commandLine(arguments));
+    std::remove(errorsFile);
+    PnmhostRun run = runCommand(commandLine(arguments) + " 2>" + errorsFile);
+    run.errors = withoutCarriageReturns(readFixture(errorsFile));
+    std::remove(errorsFile);
+    return run;
 }
 
 // Both shells, sh and the Windows command interpreter, read "2>&1" alike.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments)
 {
     return runCommand(commandLine(arguments) + " 2>&1");
+}
+
+std::string readFixture(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFixture(const std::string& name, const std::string& bytes)

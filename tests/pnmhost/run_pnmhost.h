@@ -1,17 +1,28 @@
 // Runs the pnmhost program of the build tree (the tests' working directory) as its own process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct PnmhostRun {
     std::string output;  // standard output, line ends as "\n"
     int status;          // the exit status; -1 when the program did not exit normally
+    std::string errors;  // standard error, line ends as "\n"
 };
 
 // `arguments` go on the command line as written: keep them free of spaces and quotes.
 PnmhostRun runPnmhost(const std::string& arguments);
-// The same with the error stream in `output` too, after standard output's text of the moment.
+// The same with the error stream in `output` too, after standard output's text of the moment;
+// `errors` stays empty.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments);
 
 // Writes a fixture file into the working directory, replacing any earlier one.
 void writeFixture(const std::string& name, const std::string& bytes);
+// A file's bytes; empty when it cannot be read.
+std::string readFixture(const std::string& name);
+
+// A fixture's bytes as written, NULs included: "P5\n1 1\n255\n\x00"_bytes.
+inline std::string operator""_bytes(const char* text, std::size_t size)
+{
+    return std::string(text, size);
+}

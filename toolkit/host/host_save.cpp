@@ -1,10 +1,7 @@
 #include "toolkit/host/host_save.h"
 
-#include "filter/host_records.h"
-
-std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
-                           std::int32_t formatCode, std::int32_t bitsPerPixel,
-                           RuntimeContext* hostContext, HostImage* image, ConversionLog* log)
+SaveRequest hostSaveRequest(const char* fileName, std::int32_t formatCode, std::int32_t bitsPerPixel,
+                            RuntimeContext* hostContext, HostImage* image)
 {
     SaveRequest request{};
     request.fileName = fileName;
@@ -13,11 +10,19 @@ std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
     request.formatCode = formatCode;
     request.saveFlags = 0;
     request.convertParam1 = reinterpret_cast<std::uintptr_t>(image);
-    request.convertParam2 = reinterpret_cast<std::uintptr_t>(log);
     request.beginConvert = hostBeginConvert;
     request.endConvert = hostEndConvert;
     request.convertStrip = hostConvertStrip;
     request.hostContext = hostContext;
+    return request;
+}
+
+std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
+                           std::int32_t formatCode, std::int32_t bitsPerPixel,
+                           RuntimeContext* hostContext, HostImage* image, ConversionLog* log)
+{
+    SaveRequest request = hostSaveRequest(fileName, formatCode, bitsPerPixel, hostContext, image);
+    request.convertParam2 = reinterpret_cast<std::uintptr_t>(log);
     hostSetEndConvertLog(log);
     const std::int32_t result = entries.saveEntry(&request);
     hostSetEndConvertLog(nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filter/host_records.h"
 #include "runtime/context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_convert.h"
@@ -15,3 +16,8 @@ std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
                            std::int32_t formatCode, std::int32_t bitsPerPixel,
                            RuntimeContext* hostContext, HostImage* image,
                            ConversionLog* log = nullptr);
+
+// The request a host fills to save `image`: its own conversion functions, the image as
+// convertParam1, saveFlags 0, nothing in convertParam2.
+SaveRequest hostSaveRequest(const char* fileName, std::int32_t formatCode, std::int32_t bitsPerPixel,
+                            RuntimeContext* hostContext, HostImage* image);

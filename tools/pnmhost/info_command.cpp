@@ -1,53 +1,66 @@
 #include "tools/pnmhost/info_command.h"
 
+#include <iostream>
+
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/format_magic.h"
-#include "tools/pnmhost/header_maximum.h"
+#include "tools/pnmhost/json_text.h"
+#include "tools/pnmhost/module_session.h"
+#include "tools/pnmhost/refusal_text.h"
+#include "tools/pnmhost/usage_text.h"
 
 namespace {
 
 constexpr std::int32_t openReadOnly = 0;
 constexpr std::int32_t readPermission = 0x100;
 
-void printDescription(const std::string& name, const FileInfo& info, std::ostream& out)
+const char* magicText(std::int32_t formatCode)
 {
-    const char* magic = magicForFormatCode(info.formatCode);
-    out << name << ": " << (magic != nullptr ? magic : "unknown") << " format " << info.formatCode
-        << ", " << info.width << " x " << info.height << ", " << info.bitsPerPixel
+    const char* magic = magicForFormatCode(formatCode);
+    return magic != nullptr ? magic : "unknown";
+}
+
+void printDescription(const std::string& name, const FileInfo& info, bool json, std::ostream& out)
+{
+    if (json) {
+        out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(info.formatCode)
+            << "\",\"formatCode\":" << info.formatCode << ",\"width\":" << info.width
+            << ",\"height\":" << info.height << ",\"bitsPerPixel\":" << info.bitsPerPixel
+            << ",\"imageSize\":" << info.imageSize << "}\n";
+        return;
+    }
+    out << name << ": " << magicText(info.formatCode) << " format " << info.formatCode << ", "
+        << info.width << " x " << info.height << ", " << info.bitsPerPixel
         << " bits per pixel, image size " << info.imageSize << '\n';
 }
 
-// The module gives one result for every out-of-range header value; a maximum that only two-byte
-// samples can hold is worth naming, since the file itself is a proper PNM file.
-bool hasTwoByteSamples(const std::string& name)
+// A reader of the JSON lines gets every file, refused ones too, in the order given.
+void printRefusal(const std::string& name, const char* what, std::int32_t result,
+                  const char* meaning, bool json, std::ostream& out, std::ostream& err)
 {
-    const std::optional<std::int64_t> maximum = readFileHeaderMaximum(name);
-    return maximum && *maximum > 255 && *maximum <= 65535;
-}
-
-void printRefusal(const std::string& name, std::int32_t result, std::ostream& out)
-{
-    char numberText[24];
-    const char* meaning = resultMeaning(result);
-    if (result == BadHeaderValue && hasTwoByteSamples(name)) {
-        meaning = "16-bit samples are not supported";
+    if (json) {
+        char numberText[24];
+        out << "{\"file\":" << jsonString(name) << ",\"refused\":"
+            << jsonString(resultNameText(result, numberText)) << ",\"meaning\":"
+            << jsonString(meaning) << "}\n";
     }
-    out << name << ": refused: " << resultNameText(result, numberText) << " (" << meaning << ")\n";
+    err << refusalLine(name, what, result, meaning) << '\n';
 }
 
 }  // namespace
 
-ExitStatus runInfoCommand(const FilterEntries& entries, const std::vector<std::string>& files,
-                          std::ostream& out)
+ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& options,
+                          std::ostream& out, std::ostream& err)
 {
     ExitStatus status = ExitAllDone;
-    for (const std::string& name : files) {
+    for (const std::string& name : options.files) {
         const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, readPermission, 0);
         if (handle == -1) {
-            out << name << ": cannot open\n";
+            printRefusal(name, "cannot open", OpenFailed, plainMeaning(OpenFailed), options.json,
+                         out, err);
             status = ExitRefused;
             continue;
         }
@@ -63,12 +76,37 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const std::vector<std::s
         const std::int32_t result = entries.infoEntry(&request);
         kernelClose(handle, 0);
         if (result == Success) {
-            printDescription(name, info, out);
+            printDescription(name, info, options.json, out);
         } else {
-            printRefusal(name, result, out);
+            printRefusal(name, "refused", result, headerRefusalMeaning(name, result), options.json,
+                         out, err);
             status = ExitRefused;
         }
+        // Descriptions and refusals go to two streams: each line out as it is made keeps them
+        // in order on a terminal.
+        out.flush();
     }
-    out.flush();
     return status;
+}
+
+ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string& modulePath)
+{
+    InfoOptions options{false, {}};
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            std::cout << infoUsage;
+            return ExitAllDone;
+        }
+        if (argument == "--json") {
+            options.json = true;
+        } else if (argument.rfind("--", 0) == 0) {
+            return usageError("unknown option " + argument + " for info", infoUsage);
+        } else {
+            options.files.push_back(argument);
+        }
+    }
+    if (options.files.empty()) return usageError("info needs at least one file", infoUsage);
+    return runWithModule(modulePath, [&](const FilterEntries& entries) {
+        return runInfoCommand(entries, options, std::cout, std::cerr);
+    });
 }

@@ -1,4 +1,5 @@
-// `pnmhost info FILE...`: one line per file on `out`, as the module describes or refuses it.
+// `pnmhost info [--json] FILE...`: one line per described file on `out`, as the module's fltInfo
+// describes it; refusals on `err`.
 #pragma once
 
 #include <ostream>
@@ -8,5 +9,12 @@
 #include "tools/pnmhost/exit_status.h"
 #include "toolkit/host/filter_entries.h"
 
-ExitStatus runInfoCommand(const FilterEntries& entries, const std::vector<std::string>& files,
-                          std::ostream& out);
+struct InfoOptions {
+    bool json;
+    std::vector<std::string> files;
+};
+
+ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& options,
+                          std::ostream& out, std::ostream& err);
+// Parses the arguments after "info", runs the command with the module and answers its status.
+ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string& modulePath);

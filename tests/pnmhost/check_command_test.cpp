@@ -1,0 +1,93 @@
+// pnmhost check, run as a process: every row decoded through fltLoad, and for a file that fails,
+// what went wrong and where, told apart from fltInfo's answer and the rows that arrived.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "tests/pnmhost/run_pnmhost.h"
+
+namespace {
+
+struct CheckCase {
+    const char* label;
+    const char* fileName;
+    std::string bytes;
+    const char* line;  // after "<fileName>: "; on standard error when the status is not 0
+    int status;
+};
+
+// Rows are counted as they arrived: "at row 1 of 3" means row 0 came whole and row 1 did not.
+const CheckCase checkCases[] = {
+    {"PlainBitmap", "pnmhost_check_plain.pbm", "P1\n3 2\n1 0 1\n0 1 0\n"_bytes,
+     "fine: P1, 3 x 2, 2 rows decoded", 0},
+    {"RawGraymap", "pnmhost_check_raw.pgm", "P5\n2 3\n255\n\x01\x02\x03\x04\x05\x06"_bytes,
+     "fine: P5, 2 x 3, 3 rows decoded", 0},
+    {"PlainPixmap", "pnmhost_check_plain.ppm", "P3\n1 2\n255\n1 2 3\n4 5 6\n"_bytes,
+     "fine: P3, 1 x 2, 2 rows decoded", 0},
+    {"RawGraymapEndsInsideSecondRow", "pnmhost_check_short.pgm", "P5\n4 3\n255\n\x01\x02\x03\x04\x05"_bytes,
+     "truncated at row 1 of 3: BadFormat (file ends inside a row)", 1},
+    {"RawGraymapEndsAfterHeader", "pnmhost_check_empty.pgm", "P5\n4 3\n255\n"_bytes,
+     "truncated at row 0 of 3: BadFormat (file ends inside a row)", 1},
+    {"RawBitmapEndsInsideLastRow", "pnmhost_check_short.pbm", "P4\n9 3\n\xff\x80\x00\x00\x01"_bytes,
+     "truncated at row 2 of 3: BadFormat (file ends inside a row)", 1},
+    {"RawPixmapEndsInsideFirstRow", "pnmhost_check_short.ppm", "P6\n2 2\n255\n\x01\x02\x03\x04"_bytes,
+     "truncated at row 0 of 2: BadFormat (file ends inside a row)", 1},
+    {"PlainBitmapEndsInsideRow", "pnmhost_check_short_plain.pbm", "P1\n3 2\n1 0 1\n0"_bytes,
+     "truncated at row 1 of 2: BadFormat (file ends inside a row)", 1},
+    {"PlainGraymapEndsInsideRow", "pnmhost_check_short_plain.pgm", "P2\n2 2\n255\n1 2\n3"_bytes,
+     "truncated at row 1 of 2: BadFormat (file ends inside a row)", 1},
+    {"PlainGraymapLetterInRow", "pnmhost_check_letter.pgm", "P2\n2 2\n255\n1 2\n3 x\n"_bytes,
+     "bad sample at row 1 of 2: BadFormat (a row holds something other than decimal samples)", 1},
+    {"PlainPixmapLetterInRow", "pnmhost_check_letter.ppm", "P3\n1 1\n255\n1 a 3\n"_bytes,
+     "bad sample at row 0 of 1: BadFormat (a row holds something other than decimal samples)", 1},
+    {"NotPnm", "pnmhost_check_text.pgm", "hello, world\n"_bytes,
+     "refused: BadFormat (not a PNM file)", 1},
+    {"TwoByteSamples", "pnmhost_check_wide.pgm", "P5\n1 1\n65535\n\x01\x02"_bytes,
+     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+    {"HeaderValueOutOfRange", "pnmhost_check_huge.pgm", "P5\n99999999999 2\n255\n"_bytes,
+     "refused: BadHeaderValue (header value out of range)", 1},
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CheckLine : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckLine, SaysWhatWentWrongAndWhere)
+{
+    const CheckCase& c = GetParam();
+    writeFixture(c.fileName, c.bytes);
+    const PnmhostRun run = runPnmhost(std::string("check ") + c.fileName);
+    const std::string line = std::string(c.fileName) + ": " + c.line + "\n";
+    EXPECT_EQ(run.output, c.status == 0 ? line : "");
+    EXPECT_EQ(run.errors, c.status == 0 ? "" : line);
+    EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckLine, testing::ValuesIn(checkCases),
+                         [](const testing::TestParamInfo<CheckCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(CheckCommand, ChecksEveryFileAndFailsForAnyBrokenOne)
+{
+    std::remove("pnmhost_check_gone.pgm");
+    writeFixture("pnmhost_check_a.pgm", "P5\n1 1\n255\n\x05");
+    writeFixture("pnmhost_check_b.ppm", "P6\n1 2\n255\n\x01\x02\x03");
+    writeFixture("pnmhost_check_c.pbm", "P4\n8 1\n\x0f");
+    const PnmhostRun run = runPnmhost(
+        "check pnmhost_check_a.pgm pnmhost_check_b.ppm pnmhost_check_gone.pgm pnmhost_check_c.pbm");
+    EXPECT_EQ(run.output,
+              "pnmhost_check_a.pgm: fine: P5, 1 x 1, 1 rows decoded\n"
+              "pnmhost_check_c.pbm: fine: P4, 8 x 1, 1 rows decoded\n");
+    EXPECT_EQ(run.errors,
+              "pnmhost_check_b.ppm: truncated at row 1 of 2: BadFormat (file ends inside a row)\n"
+              "pnmhost_check_gone.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// pnmhost convert, run as a process: the variant written, the samples the host's conversion gave
+// the module, the messages, and the files left behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/pnmhost/run_pnmhost.h"
+#include "tests/pnmhost/saved_files.h"
+
+namespace {
+
+// Red, green, blue, gray 128: grays 76, 150, 29 and 128 by the host's weights; as a bitmap,
+// white (0 in the file) from gray 128 on.
+const std::string colourFixture = std::string("P6\n2 2\n255\n") +
+                                  std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80", 12);
+
+struct VariantCase {
+    const char* to;
+    const char* summary;
+};
+
+const VariantCase variantCases[] = {
+    {"P1", "P1 2 x 2 max 1: 1 0 1 0"},
+    {"P2", "P2 2 x 2 max 255: 76 150 29 128"},
+    {"P3", "P3 2 x 2 max 255: 255 0 0 0 255 0 0 0 255 128 128 128"},
+    {"P4", "P4 2 x 2 max 1: 1 0 1 0"},
+    {"P5", "P5 2 x 2 max 255: 76 150 29 128"},
+    {"P6", "P6 2 x 2 max 255: 255 0 0 0 255 0 0 0 255 128 128 128"},
+};
+
+class ConvertTo : public testing::TestWithParam<VariantCase> {};
+
+TEST_P(ConvertTo, WritesTheVariantAtItsDepth)
+{
+    const VariantCase& c = GetParam();
+    writeFixture("pnmhost_colours.ppm", colourFixture);
+    const std::string out = std::string("pnmhost_to_") + c.to + ".pnm";
+    std::remove(out.c_str());
+    const PnmhostRun run = runPnmhost("convert pnmhost_colours.ppm " + out + " --to " + c.to);
+    const char* depth = c.to[1] == '1' || c.to[1] == '4' ? "1" : c.to[1] == '2' || c.to[1] == '5' ? "8" : "24";
+    EXPECT_EQ(run.output, "pnmhost_colours.ppm: saved as " + out + " (" + c.to + ", 2 x 2, " + depth +
+                              " bits per pixel)\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(pnmSummary(out), c.summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ConvertTo, testing::ValuesIn(variantCases),
+                         [](const testing::TestParamInfo<VariantCase>& info) {
+                             return std::string(info.param.to);
+                         });
+
+struct ChoiceCase {
+    const char* label;
+    const char* in;
+    std::string inBytes;
+    const char* out;
+    const char* options;  // before IN and after OUT, as a user may put them
+    const char* magic;
+};
+
+const ChoiceCase choiceCases[] = {
+    {"GraymapName", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_a.pgm", "", "P5"},
+    {"GraymapNameAscii", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_b.pgm", "--ascii", "P2"},
+    {"BitmapNameUpperCase", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_c.PBM", "", "P4"},
+    {"PixmapNameFromBitmap", "pnmhost_choice.pbm", "P1\n2 1\n1 0\n", "pnmhost_choice_d.ppm", "", "P6"},
+    {"OtherNameKeepsInput", "pnmhost_choice_plain.pgm", "P2\n2 1\n255\n7 9\n", "pnmhost_choice_e.pnm", "", "P2"},
+    {"OtherNameAsciiOfInput", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_f.pnm", "--ascii", "P3"},
+    {"ToOverridesName", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_g.ppm", "--to P2", "P2"},
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class VariantChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(VariantChoice, FollowsToThenOutNameThenInput)
+{
+    const ChoiceCase& c = GetParam();
+    writeFixture(c.in, c.inBytes);
+    const std::string options = c.options;
+    for (const std::string& arguments : {options + " " + c.in + " " + c.out, std::string(c.in) + " " + c.out + " " + options}) {
+        std::remove(c.out);
+        const PnmhostRun run = runPnmhost("convert " + arguments);
+        EXPECT_EQ(run.status, 0) << arguments << ": " << run.errors;
+        EXPECT_EQ(readFixture(c.out).substr(0, 2), c.magic) << arguments;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, VariantChoice, testing::ValuesIn(choiceCases),
+                         [](const testing::TestParamInfo<ChoiceCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A graymap of maximum 15 keeps its levels: the module's palette holds them unscaled, and the
+// module writes the palette's largest level as the new maximum.
+TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
+{
+    writeFixture("pnmhost_chain_0.pgm", "P2\n3 1\n15\n0 7 15\n");
+    const char* steps[][2] = {{"pnmhost_chain_1.pnm", "P5"}, {"pnmhost_chain_2.pnm", "P3"},
+                              {"pnmhost_chain_3.pnm", "P6"}, {"pnmhost_chain_4.pnm", "P2"}};
+    std::string in = "pnmhost_chain_0.pgm";
+    for (const auto& step : steps) {
+        const PnmhostRun run = runPnmhost("convert " + in + " " + step[0] + " --to " + step[1]);
+        EXPECT_EQ(run.status, 0) << step[1] << ": " << run.errors;
+        in = step[0];
+    }
+    EXPECT_EQ(pnmSummary("pnmhost_chain_1.pnm"), "P5 3 x 1 max 15: 0 7 15");
+    EXPECT_EQ(pnmSummary("pnmhost_chain_2.pnm"), "P3 3 x 1 max 15: 0 0 0 7 7 7 15 15 15");
+    EXPECT_EQ(pnmSummary("pnmhost_chain_4.pnm"), "P2 3 x 1 max 255: 0 7 15");
+}
+
+TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
+{
+    freshDirectory("pnmhost_load_fails");
+    writeFixture("pnmhost_load_fails/in.pgm", "P5\n4 3\n255\n\x01\x02\x03\x04\x05");
+    const PnmhostRun run = runPnmhost("convert pnmhost_load_fails/in.pgm pnmhost_load_fails/out.pgm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors,
+              "pnmhost_load_fails/in.pgm: truncated at row 1 of 3: BadFormat (file ends inside a row)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(directoryEntries("pnmhost_load_fails"), std::vector<std::string>{"in.pgm"});
+}
+
+TEST(ConvertCommand, MissingInputCannotBeOpened)
+{
+    freshDirectory("pnmhost_no_input");
+    const PnmhostRun run = runPnmhost("convert pnmhost_no_input/in.pgm pnmhost_no_input/out.pgm");
+    EXPECT_EQ(run.errors,
+              "pnmhost_no_input/in.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(directoryEntries("pnmhost_no_input"), std::vector<std::string>{});
+}
+
+// A successful save replaces a longer OUT whole and leaves nothing beside it.
+TEST(SaveThroughTemporaryFile, SuccessReplacesOutAndLeavesNoTemporaryFile)
+{
+    freshDirectory("pnmhost_replace");
+    writeFixture("pnmhost_replace/in.pgm", "P5\n2 1\n255\n\x07\x09");
+    writeFixture("pnmhost_replace/out.pgm", "P5\n4 4\n255\n" + std::string(16, '\x55'));
+    const PnmhostRun run = runPnmhost("convert pnmhost_replace/in.pgm pnmhost_replace/out.pgm");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_replace/out.pgm"), "P5 2 x 1 max 255: 7 9");
+    EXPECT_EQ(directoryEntries("pnmhost_replace"), (std::vector<std::string>{"in.pgm", "out.pgm"}));
+}
+
+// A directory where the temporary file belongs makes the module's own open fail: a real failing
+// fltSave, after which the existing OUT must be as it was and nothing new may stand beside it.
+TEST(SaveThroughTemporaryFile, FailedSaveLeavesExistingOutByteForByte)
+{
+    freshDirectory("pnmhost_save_fails");
+    freshDirectory("pnmhost_save_fails/out.pgm.pnmhost-tmp");
+    writeFixture("pnmhost_save_fails/in.ppm", colourFixture);
+    const std::string before = "P5\n1 1\n255\n\x2a and an old tail";
+    writeFixture("pnmhost_save_fails/out.pgm", before);
+    const PnmhostRun run = runPnmhost("convert pnmhost_save_fails/in.ppm pnmhost_save_fails/out.pgm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors,
+              "pnmhost_save_fails/out.pgm: not saved: OpenFailed (the file could not be opened) "
+              "writing pnmhost_save_fails/out.pgm.pnmhost-tmp\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFixture("pnmhost_save_fails/out.pgm"), before);
+    EXPECT_EQ(directoryEntries("pnmhost_save_fails"),
+              (std::vector<std::string>{"in.ppm", "out.pgm", "out.pgm.pnmhost-tmp/"}));
+    EXPECT_EQ(directoryEntries("pnmhost_save_fails/out.pgm.pnmhost-tmp"), std::vector<std::string>{});
+}
+
+// The module saved the temporary file completely, but it cannot take OUT's place: it is removed.
+TEST(SaveThroughTemporaryFile, TemporaryFileThatCannotReplaceOutIsRemoved)
+{
+    freshDirectory("pnmhost_rename_fails");
+    freshDirectory("pnmhost_rename_fails/out.pgm");
+    writeFixture("pnmhost_rename_fails/in.ppm", colourFixture);
+    const PnmhostRun run = runPnmhost("convert pnmhost_rename_fails/in.ppm pnmhost_rename_fails/out.pgm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pnmhost_rename_fails/out.pgm: not saved: cannot rename "
+                          "pnmhost_rename_fails/out.pgm.pnmhost-tmp over it (the new file was removed)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(directoryEntries("pnmhost_rename_fails"), (std::vector<std::string>{"in.ppm", "out.pgm/"}));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "toolkit/host/forwarding_streams.h"
+
+#include <cstring>
+
+#include "runtime/kernel.h"
+
+namespace {
+
+StreamCounts& countsOf(std::uintptr_t user)
+{
+    return *reinterpret_cast<StreamCounts*>(user);
+}
+
+std::int32_t forwardOpen(const char* name, std::int32_t flags, std::int32_t mode, std::uintptr_t user)
+{
+    const std::int32_t handle = kernelOpen(name, flags, mode, 0);
+    StreamCounts& counts = countsOf(user);
+    if (handle == -1) {
+        ++counts.failedOpens;
+    } else {
+        ++counts.opens;
+        if ((flags & 3) != 0) ++counts.writingOpens;
+    }
+    return handle;
+}
+
+std::int32_t forwardRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t user)
+{
+    const std::int32_t done = kernelRead(handle, buffer, count, 0);
+    if (done > 0) countsOf(user).bytesRead += done;
+    return done;
+}
+
+std::int32_t forwardWrite(std::int32_t handle, const void* buffer, std::int32_t count,
+                          std::uintptr_t user)
+{
+    const std::int32_t done = kernelWrite(handle, buffer, count, 0);
+    if (done > 0) countsOf(user).bytesWritten += done;
+    return done;
+}
+
+std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin,
+                         std::uintptr_t)
+{
+    return kernelSeek(handle, offset, origin, 0);
+}
+
+std::int32_t forwardClose(std::int32_t handle, std::uintptr_t)
+{
+    return kernelClose(handle, 0);
+}
+
+}  // namespace
+
+void initForwardingContext(StreamCounts* counts, RuntimeContext* context)
+{
+    *counts = StreamCounts{};
+    std::memset(context, 0, sizeof *context);
+    const auto user = reinterpret_cast<std::uintptr_t>(counts);
+    context->streams = StreamTable{forwardOpen, forwardRead, forwardWrite, forwardSeek, forwardClose,
+                                   user, user, user, user, user};
+    // The module hands this value to the kernel on every entry: it must be the thread's own.
+    context->kernelState = kernelGetState();
+}

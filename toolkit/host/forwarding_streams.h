@@ -1,0 +1,20 @@
+// A host context of the host's own whose stream table hands every call on to the kernel's default
+// streams, counting what passed through. One per thread that calls the module: the counts are
+// plain numbers, read by that thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/context.h"
+
+struct StreamCounts {
+    std::int32_t opens;         // successful opens
+    std::int32_t writingOpens;  // of those, opens that may write (and so may have created a file)
+    std::int32_t failedOpens;
+    std::int64_t bytesRead;
+    std::int64_t bytesWritten;
+};
+
+// Zeroes `counts` and gives `context` the forwarding table, the counts as every user value, and
+// the calling thread's kernel state. The counts must outlive the context's use.
+void initForwardingContext(StreamCounts* counts, RuntimeContext* context);

@@ -1,0 +1,28 @@
+// Loading a file as a toolkit does (fltInfo on a file the host opened, then fltLoad), for real
+// images rather than tests: the strips go straight into the pixels with no copies kept, and the
+// host learns how many rows arrived, which tells a broken header from a broken raster when fltLoad
+// answers the same for both.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/host_records.h"
+#include "runtime/context.h"
+#include "toolkit/host/filter_entries.h"
+#include "toolkit/host/host_image.h"
+#include "toolkit/host/row_watcher.h"
+
+struct LoadOutcome {
+    // fltInfo's answer; OpenFailed when the host could not open the file itself, Failure when the
+    // image cannot be held.
+    std::int32_t infoResult;
+    std::int32_t loadResult;  // fltLoad's answer; 0 when fltLoad was not called
+    FileInfo info;            // as fltInfo described the file
+    std::int32_t rowsReceived;
+};
+
+// With a null image the rows are decoded and counted but not kept. Success only when both
+// entries succeeded.
+LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
+                            RuntimeContext* hostContext, HostImage* image, RowWatcher watcher);
+bool loadSucceeded(const LoadOutcome& outcome);

@@ -1,0 +1,76 @@
+#include "tools/pnmhost/convert_file.h"
+
+#include "filter/protocol.h"
+#include "toolkit/host/host_image.h"
+#include "toolkit/host/watched_load.h"
+#include "toolkit/host/watched_save.h"
+#include "tools/pnmhost/bmp_file.h"
+#include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/load_problem.h"
+#include "tools/pnmhost/progress_bar.h"
+#include "tools/pnmhost/refusal_text.h"
+#include "tools/pnmhost/replace_file.h"
+#include "tools/pnmhost/save_variant.h"
+
+namespace {
+
+std::string savedLine(const ConvertTask& task, const char* variant, const HostImage& image,
+                      std::int32_t bitsPerPixel)
+{
+    return task.in + ": saved as " + task.out + " (" + variant + ", " +
+           std::to_string(image.record.bitmap.width) + " x " +
+           std::to_string(image.record.bitmap.height) + ", " + std::to_string(bitsPerPixel) +
+           " bits per pixel)";
+}
+
+ConvertOutcome notSaved(const ConvertTask& task, std::int32_t result, const std::string& temporary)
+{
+    return ConvertOutcome{false, refusalLine(task.out, "not saved", result, plainMeaning(result)) +
+                                     " writing " + temporary};
+}
+
+}  // namespace
+
+ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
+                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress)
+{
+    HostImage image{};
+    ProgressBar bar;
+    startProgress(&bar, progress, "loading " + task.in);
+    const LoadOutcome loaded = hostLoadWatched(entries, task.in.c_str(), hostContext, &image,
+                                               progressWatcher(&bar, "rows"));
+    finishProgress(&bar);
+    if (!loadSucceeded(loaded)) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+
+    const std::string temporary = temporaryNameFor(task.out);
+    std::string variant = "BMP";
+    std::int32_t bitsPerPixel = 24;
+    if (namesBmpFile(task.out)) {
+        if (!writeBmpFile(temporary, &image)) {
+            removeFile(temporary);
+            return notSaved(task, WriteFailed, temporary);
+        }
+    } else {
+        const std::int32_t formatCode =
+            chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
+        bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
+        variant = magicForFormatCode(formatCode);
+        const std::int32_t writingOpensBefore = counts->writingOpens;
+        startProgress(&bar, progress, "saving " + task.out);
+        const std::int32_t result =
+            hostSaveWatched(entries, temporary.c_str(), formatCode, bitsPerPixel, hostContext,
+                            &image, progressWatcher(&bar, "rows"));
+        finishProgress(&bar);
+        if (result != Success) {
+            // Only what this save created goes: a directory or a file in the way was there before.
+            if (counts->writingOpens != writingOpensBefore) removeFile(temporary);
+            return notSaved(task, result, temporary);
+        }
+    }
+    if (!replaceFile(temporary, task.out)) {
+        removeFile(temporary);
+        return ConvertOutcome{false, task.out + ": not saved: cannot rename " + temporary +
+                                         " over it (the new file was removed)"};
+    }
+    return ConvertOutcome{true, savedLine(task, variant.c_str(), image, bitsPerPixel)};
+}

@@ -1,0 +1,28 @@
+// One conversion: IN loaded through fltLoad, OUT saved through fltSave (or as a BMP by pnmhost),
+// written beside OUT first and renamed over it only when complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/context.h"
+#include "toolkit/host/filter_entries.h"
+#include "toolkit/host/forwarding_streams.h"
+
+struct ConvertTask {
+    std::string in;
+    std::string out;
+    std::int32_t to;  // a format code, or 0: as OUT's name or IN asks
+    bool ascii;
+};
+
+struct ConvertOutcome {
+    bool saved;
+    // Success: "IN: saved as OUT (P5, 4 x 2, 8 bits per pixel)"; else the refusal line.
+    std::string line;
+};
+
+// The module reads and writes through hostContext, whose table forwards into `counts`: the
+// calling thread's own. With `progress`, a bar on standard error for a long load or save.
+ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
+                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress);

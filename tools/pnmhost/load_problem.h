@@ -1,0 +1,11 @@
+// What went wrong in a load, told from fltInfo's answer, fltLoad's answer and the rows the strip
+// callback received: fltLoad answers BadFormat for a bad header and a bad row alike.
+#pragma once
+
+#include <string>
+
+#include "toolkit/host/watched_load.h"
+
+// The refusal line for a failed load of `file`, e.g. "a.pgm: truncated at row 17 of 480:
+// BadFormat (file ends inside a row)". Rows are counted as received: 17 rows arrived whole.
+std::string loadProblemLine(const std::string& file, const LoadOutcome& outcome);

@@ -1,0 +1,10 @@
+// pnmhost's own look at a plain graymap's or pixmap's raster, to tell a file that ends inside a
+// row from one with something else than a number in it: the module refuses both alike.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Whether everything after a "P2" or "P3" header is digits and separators (9, 10, 13, 32, 255).
+// Nothing when the header cannot be read.
+std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path);

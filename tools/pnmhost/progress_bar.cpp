@@ -1,0 +1,94 @@
+#include "tools/pnmhost/progress_bar.h"
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int barWidth = 20;
+constexpr auto delay = std::chrono::milliseconds(500);
+// Redrawing faster than a terminal can show only costs time on big images.
+constexpr auto redrawInterval = std::chrono::milliseconds(100);
+
+struct WatchedBar {
+    ProgressBar* bar;
+    const char* unit;
+};
+
+// The watcher's user value must outlive the call that made it; one per thread is enough, since a
+// thread runs one load or save at a time.
+thread_local WatchedBar watchedBar{nullptr, ""};
+
+void showRows(std::uintptr_t user, std::int32_t done, std::int32_t total)
+{
+    const auto* watched = reinterpret_cast<const WatchedBar*>(user);
+    ProgressBar* bar = watched->bar;
+    if (bar == nullptr || !bar->enabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!progressDue(now - bar->started)) return;
+    if (bar->drawn && done < total && now - bar->lastDrawn < redrawInterval) return;
+    std::fputs(progressText(bar->label, done, total, watched->unit).c_str(), stderr);
+    std::fflush(stderr);
+    bar->drawn = true;
+    bar->lastDrawn = now;
+}
+
+}  // namespace
+
+bool standardErrorIsTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void startProgress(ProgressBar* bar, bool enabled, const std::string& label)
+{
+    bar->enabled = enabled;
+    bar->label = label;
+    bar->started = std::chrono::steady_clock::now();
+    bar->lastDrawn = bar->started;
+    bar->drawn = false;
+}
+
+void showProgress(ProgressBar* bar, std::int32_t done, std::int32_t total)
+{
+    WatchedBar watched{bar, "files"};
+    showRows(reinterpret_cast<std::uintptr_t>(&watched), done, total);
+}
+
+void finishProgress(ProgressBar* bar)
+{
+    if (!bar->drawn) return;
+    const std::string blank(bar->label.size() + barWidth + 40, ' ');
+    std::fprintf(stderr, "\r%s\r", blank.c_str());
+    std::fflush(stderr);
+    bar->drawn = false;
+}
+
+RowWatcher progressWatcher(ProgressBar* bar, const char* unit)
+{
+    watchedBar = WatchedBar{bar, unit};
+    return RowWatcher{showRows, reinterpret_cast<std::uintptr_t>(&watchedBar)};
+}
+
+bool progressDue(std::chrono::steady_clock::duration elapsed)
+{
+    return elapsed > delay;
+}
+
+std::string progressText(const std::string& label, std::int32_t done, std::int32_t total,
+                         const char* unit)
+{
+    const int filled = total > 0 ? static_cast<int>(std::int64_t{done} * barWidth / total) : barWidth;
+    return "\r" + label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(barWidth - filled), '-') + "] " +
+           std::to_string(done) + "/" + std::to_string(total) + " " + unit;
+}

@@ -1,0 +1,36 @@
+#include "tools/pnmhost/refusal_text.h"
+
+#include "filter/protocol.h"
+#include "toolkit/host/result_names.h"
+#include "tools/pnmhost/header_maximum.h"
+
+namespace {
+
+bool hasTwoByteSamples(const std::string& file)
+{
+    const std::optional<std::int64_t> maximum = readFileHeaderMaximum(file);
+    return maximum && *maximum > 255 && *maximum <= 65535;
+}
+
+}  // namespace
+
+const char* plainMeaning(std::int32_t result)
+{
+    // The host only ever asks for the depth the variant has, so a mismatch means the variant
+    // cannot hold the image, not that the host asked wrongly.
+    if (result == BitsMismatch) return "variant does not fit the bit depth";
+    return resultMeaning(result);
+}
+
+const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
+{
+    if (result == BadHeaderValue && hasTwoByteSamples(file)) return "16-bit samples are not supported";
+    return plainMeaning(result);
+}
+
+std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,
+                        const char* meaning)
+{
+    char numberText[24];
+    return file + ": " + what + ": " + resultNameText(result, numberText) + " (" + meaning + ")";
+}

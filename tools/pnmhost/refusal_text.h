@@ -1,0 +1,16 @@
+// How pnmhost tells a person what went wrong: one line on standard error per refusal, naming the
+// file, the module's result and what it means in plain words.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+// The result table's meaning, except where pnmhost has plainer words for a person at a terminal.
+const char* plainMeaning(std::int32_t result);
+// The meaning for fltInfo's refusal of `file`: the module gives one result for every header
+// value out of range, and a maximum that only two-byte samples can hold is worth naming.
+const char* headerRefusalMeaning(const std::string& file, std::int32_t result);
+// "FILE: WHAT: ResultName (meaning)".
+std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,
+                        const char* meaning);

@@ -1,0 +1,77 @@
+#include "tools/pnmhost/save_variant.h"
+
+#include <cctype>
+
+#include "filter/protocol.h"
+
+namespace {
+
+bool endsWithLowered(const std::string& name, const char* ending)
+{
+    const std::string suffix = ending;
+    if (name.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[name.size() - suffix.size() + i]);
+        if (std::tolower(c) != suffix[i]) return false;
+    }
+    return true;
+}
+
+// The codes come in pairs, plain first: the plain one is the even one.
+std::int32_t plainFormOf(std::int32_t formatCode)
+{
+    return formatCode % 2 == 1 ? formatCode - 1 : formatCode;
+}
+
+}  // namespace
+
+std::int32_t formatCodeForMagic(const std::string& magic)
+{
+    if (magic.size() != 2 || (magic[0] != 'P' && magic[0] != 'p')) return 0;
+    switch (magic[1]) {
+    case '1': return AsciiBitmap;
+    case '2': return AsciiGraymap;
+    case '3': return AsciiPixmap;
+    case '4': return BinaryBitmap;
+    case '5': return BinaryGraymap;
+    case '6': return BinaryPixmap;
+    default: return 0;
+    }
+}
+
+std::int32_t bitsPerPixelForFormatCode(std::int32_t formatCode)
+{
+    switch (formatCode) {
+    case AsciiBitmap:
+    case BinaryBitmap: return 1;
+    case AsciiGraymap:
+    case BinaryGraymap: return 8;
+    default: return 24;
+    }
+}
+
+std::int32_t chooseFormatCode(std::int32_t to, const std::string& outName, bool ascii,
+                              std::int32_t inFormatCode)
+{
+    if (to != 0) return to;
+    std::int32_t binary = 0;
+    if (endsWithLowered(outName, ".pbm")) binary = BinaryBitmap;
+    if (endsWithLowered(outName, ".pgm")) binary = BinaryGraymap;
+    if (endsWithLowered(outName, ".ppm")) binary = BinaryPixmap;
+    if (binary != 0) return ascii ? plainFormOf(binary) : binary;
+    return ascii ? plainFormOf(inFormatCode) : inFormatCode;
+}
+
+const char* extensionForFormatCode(std::int32_t formatCode)
+{
+    switch (bitsPerPixelForFormatCode(formatCode)) {
+    case 1: return ".pbm";
+    case 8: return ".pgm";
+    default: return ".ppm";
+    }
+}
+
+bool namesBmpFile(const std::string& name)
+{
+    return endsWithLowered(name, ".bmp");
+}

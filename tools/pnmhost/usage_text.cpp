@@ -1,0 +1,62 @@
+#include "tools/pnmhost/usage_text.h"
+
+#include <iostream>
+
+const char programUsage[] =
+    "usage: pnmhost [--module PATH] COMMAND ...\n"
+    "       pnmhost --help | --version\n"
+    "\n"
+    "commands:\n"
+    "  info [--json] FILE...   describe each PNM file as the module reads it, one line per file\n"
+    "  check FILE...           decode every row of each file and say what is wrong, and where\n"
+    "  convert IN OUT          load IN and save it as OUT, in the variant OUT names\n"
+    "  convert --out-dir DIR --to VARIANT [--jobs N] FILE...\n"
+    "                          convert many files at once, on N threads\n"
+    "  COMMAND --help          more about one command\n"
+    "\n"
+    "options:\n"
+    "  --module PATH    load this module file instead of the one beside pnmhost\n"
+    "  --help           show this text\n"
+    "  --version        show pnmhost's version\n"
+    "\n"
+    "exit status: 0 everything succeeded, 1 some file was refused or failed, 2 usage error or\n"
+    "no usable module\n";
+
+const char infoUsage[] =
+    "usage: pnmhost info [--json] FILE...\n"
+    "\n"
+    "Asks the module's fltInfo about each file and prints, one line per file, its magic, format\n"
+    "code, width x height, bits per pixel and image size. Refusals go to standard error.\n"
+    "\n"
+    "  --json    one JSON object per file instead, refused files included\n";
+
+const char checkUsage[] =
+    "usage: pnmhost check FILE...\n"
+    "\n"
+    "Decodes every row of each file through the module's fltLoad and prints \"fine\" for a\n"
+    "file that decodes whole; otherwise says on standard error what went wrong and where,\n"
+    "e.g. \"truncated at row 17 of 480\" (17 rows decoded). Exit status 1 when any file fails.\n";
+
+const char convertUsage[] =
+    "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"
+    "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] FILE...\n"
+    "\n"
+    "Loads IN through the module's fltLoad and saves OUT through its fltSave, the host\n"
+    "converting the depth. VARIANT is P1 to P6. Without --to the variant follows OUT's\n"
+    "extension (.pbm, .pgm, .ppm: binary, plain with --ascii), else IN's own variant. OUT\n"
+    "ending in .bmp is written by pnmhost itself as an uncompressed 24-bit BMP.\n"
+    "OUT is replaced only by a complete file: the save goes to OUT.pnmhost-tmp beside it,\n"
+    "which is renamed over OUT when the save succeeded and removed otherwise.\n"
+    "\n"
+    "  --to VARIANT    the variant to write, P1 to P6\n"
+    "  --ascii         the plain (ASCII) variant of what OUT's name or IN asks for\n"
+    "  --out-dir DIR   convert every FILE into DIR, as NAME.pbm, .pgm or .ppm\n"
+    "  --jobs N        with --out-dir: N threads at once, each with its own streams (default 1)\n";
+
+const char versionText[] = "pnmhost 1.0\n";
+
+ExitStatus usageError(const std::string& message, const char* usage)
+{
+    std::cerr << "pnmhost: " << message << "\n\n" << usage;
+    return ExitUsage;
+}
