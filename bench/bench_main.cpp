@@ -1,0 +1,385 @@
+// pnm_bench: the module's decode, encode and describe throughput against its peers, on the files
+// scripts/bench generates. One line per workload: the module's MB/s (10^6 file bytes a second),
+// then each peer's with the module's multiple of it (above 1: the module is faster).
+//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]
+// DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/measure.h"
+#include "bench/module_runs.h"
+#include "bench/peer_runs.h"
+#include "filter/protocol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Variant {
+    const char* name;
+    std::int32_t formatCode;
+    std::int32_t bitsPerPixel;
+    PnmKind kind;
+    bool plain;
+    const char* extension;
+};
+
+const Variant variants[] = {
+    {"P4", BinaryBitmap, 1, PnmKind::Bitmap, false, "pbm"},
+    {"P5", BinaryGraymap, 8, PnmKind::Graymap, false, "pgm"},
+    {"P6", BinaryPixmap, 24, PnmKind::Pixmap, false, "ppm"},
+    {"P1", AsciiBitmap, 1, PnmKind::Bitmap, true, "pbm"},
+    {"P2", AsciiGraymap, 8, PnmKind::Graymap, true, "pgm"},
+    {"P3", AsciiPixmap, 24, PnmKind::Pixmap, true, "ppm"},
+};
+
+struct Options {
+    fs::path inputs;
+    fs::path out;
+    int runs = 5;
+    int threads = 4;
+    std::string csv;
+    std::string only;
+};
+
+// The files of one workload and their total size.
+struct FileSet {
+    std::string label;  // "8192x8192" or "64x64 x1000"
+    std::vector<std::string> paths;
+    std::uint64_t bytes = 0;
+};
+
+std::FILE* csvFile = nullptr;
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "pnm_bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+double megabytesPerSecond(std::uint64_t bytes, double seconds)
+{
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
+}
+
+void writeCsv(const std::string& workload, const std::string& contender, std::uint64_t bytes,
+              double seconds, double oursOverThis)
+{
+    if (csvFile == nullptr) return;
+    std::fprintf(csvFile, "\"%s\",\"%s\",%llu,%.6f,%.1f,", workload.c_str(), contender.c_str(),
+                 static_cast<unsigned long long>(bytes), seconds, megabytesPerSecond(bytes, seconds));
+    if (oursOverThis > 0) std::fprintf(csvFile, "%.3f", oursOverThis);
+    std::fprintf(csvFile, "\n");
+    std::fflush(csvFile);
+}
+
+// The line of one workload: `ours` against every measured contender in `peers`.
+void report(const std::string& workload, const Measured& ours, const std::vector<const Measured*>& peers,
+            std::uint64_t bytes)
+{
+    const double ourRate = megabytesPerSecond(bytes, ours.medianSeconds);
+    std::printf("%-30s module %8.1f", workload.c_str(), ourRate);
+    writeCsv(workload, ours.name, bytes, ours.medianSeconds, 0);
+    for (const Measured* peer : peers) {
+        const double rate = megabytesPerSecond(bytes, peer->medianSeconds);
+        const double ratio = peer->medianSeconds > 0 ? peer->medianSeconds / ours.medianSeconds : 0;
+        std::printf(" | %s %.1f (%.2fx)", peer->name.c_str(), rate, ratio);
+        writeCsv(workload, peer->name, bytes, peer->medianSeconds, ratio);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+FileSet largeSet(const Options& options, const Variant& variant)
+{
+    FileSet set;
+    const fs::path path = options.inputs / "large" / (std::string(variant.name) + "." + variant.extension);
+    if (!fs::exists(path)) fail("missing " + path.string());
+    set.paths.push_back(path.string());
+    set.bytes = fs::file_size(path);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bits = 0;
+    if (!moduleDescribe(path.c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
+    set.label = std::to_string(width) + "x" + std::to_string(height);
+    return set;
+}
+
+FileSet smallSet(const Options& options, const Variant& variant)
+{
+    FileSet set;
+    const fs::path folder = options.inputs / "small" / variant.name;
+    if (!fs::is_directory(folder)) fail("missing " + folder.string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) set.paths.push_back(entry.path().string());
+    }
+    if (set.paths.empty()) fail("no files in " + folder.string());
+    std::sort(set.paths.begin(), set.paths.end());
+    for (const std::string& path : set.paths) set.bytes += fs::file_size(path);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bits = 0;
+    if (!moduleDescribe(set.paths[0].c_str(), &width, &height, &bits)) fail("the module cannot describe " + set.paths[0]);
+    set.label = std::to_string(width) + "x" + std::to_string(height) + " x" + std::to_string(set.paths.size());
+    return set;
+}
+
+bool wanted(const Options& options, const std::string& workload)
+{
+    return options.only.empty() || workload.find(options.only) != std::string::npos;
+}
+
+// Runs `each` on every path of the set; false at the first failure.
+template <typename Each>
+std::function<bool()> overFiles(const FileSet& set, Each each)
+{
+    return [&set, each]() {
+        for (const std::string& path : set.paths) {
+            if (!each(path.c_str())) return false;
+        }
+        return true;
+    };
+}
+
+const Measured* named(const std::vector<Measured>& results, const std::string& name)
+{
+    for (const Measured& result : results) {
+        if (result.name == name) return &result;
+    }
+    return nullptr;
+}
+
+void decodeWorkload(const Options& options, const Variant& variant, const FileSet& set)
+{
+    const std::string base = std::string("decode ") + variant.name + " " + set.label;
+    if (!wanted(options, base)) return;
+    // Every file of a set has the same size, so one kept bitmap serves them all.
+    HostImage kept{};
+    if (!moduleLoadNew(set.paths[0].c_str(), &kept)) fail("the module cannot load " + set.paths[0]);
+    std::vector<std::uint8_t> buffer;
+
+    std::vector<Contender> contenders;
+    contenders.push_back({"fresh", overFiles(set, [](const char* path) {
+                              HostImage image{};
+                              return moduleLoadNew(path, &image);
+                          }), nullptr});
+    contenders.push_back({"kept", overFiles(set, [&kept](const char* path) { return moduleLoadInto(path, &kept); }),
+                          nullptr});
+    contenders.push_back({"read()", overFiles(set, [&buffer](const char* path) { return rawRead(path, &buffer); }),
+                          nullptr});
+    const PnmKind kind = variant.kind;
+    contenders.push_back({"netpbm row", overFiles(set, [kind](const char* path) { return netpbmRowRead(path, kind); }),
+                          nullptr});
+    contenders.push_back({"netpbm pam", overFiles(set, [](const char* path) { return netpbmPamRead(path); }), nullptr});
+    // stb_image reads the binary graymap and pixmap only.
+    if (!variant.plain && variant.kind != PnmKind::Bitmap) {
+        contenders.push_back({"stb_image", overFiles(set, [](const char* path) { return stbLoad(path); }), nullptr});
+    }
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    std::vector<const Measured*> peers;
+    for (const Measured& result : results) {
+        if (result.name != "fresh" && result.name != "kept") peers.push_back(&result);
+    }
+    report(base + " fresh", *named(results, "fresh"), peers, set.bytes);
+    report(base + " kept", *named(results, "kept"), peers, set.bytes);
+}
+
+void encodeWorkload(const Options& options, const Variant& variant, const FileSet& set, const std::string& tag)
+{
+    const std::string workload = std::string("encode ") + variant.name + " " + set.label;
+    if (!wanted(options, workload)) return;
+    // The bitmaps the module saves and the peers write, decoded from the set; the set's bytes are
+    // what write() puts out.
+    std::vector<HostImage> images(set.paths.size());
+    std::vector<std::vector<std::uint8_t>> bytes(set.paths.size());
+    std::vector<std::string> outputs(set.paths.size());
+    for (std::size_t i = 0; i < set.paths.size(); ++i) {
+        if (!moduleLoadNew(set.paths[i].c_str(), &images[i])) fail("the module cannot load " + set.paths[i]);
+        if (!rawRead(set.paths[i].c_str(), &bytes[i])) fail("cannot read " + set.paths[i]);
+        bytes[i].resize(fs::file_size(set.paths[i]));
+        outputs[i] = (options.out / (tag + "-" + variant.name + "-" + std::to_string(i) + "." + variant.extension)).string();
+    }
+    const auto removeOutputs = [&outputs]() {
+        for (const std::string& path : outputs) std::remove(path.c_str());
+    };
+    const auto eachOutput = [&outputs](auto each) {
+        return [&outputs, each]() {
+            for (std::size_t i = 0; i < outputs.size(); ++i) {
+                if (!each(i, outputs[i].c_str())) return false;
+            }
+            return true;
+        };
+    };
+    const Variant v = variant;
+    std::vector<Contender> contenders;
+    contenders.push_back({"module", eachOutput([&images, v](std::size_t i, const char* path) {
+                              return moduleSave(path, v.formatCode, v.bitsPerPixel, &images[i]);
+                          }), removeOutputs});
+    contenders.push_back({"write()", eachOutput([&bytes](std::size_t i, const char* path) {
+                              return rawWrite(path, bytes[i]);
+                          }), removeOutputs});
+    contenders.push_back({v.plain ? "netpbm row plain" : "netpbm row raw",
+                          eachOutput([&images, v](std::size_t i, const char* path) {
+                              return netpbmRowWrite(path, images[i], v.kind, v.plain);
+                          }), removeOutputs});
+    contenders.push_back({v.plain ? "netpbm pam plain" : "netpbm pam raw",
+                          eachOutput([&images, v](std::size_t i, const char* path) {
+                              return netpbmPamWrite(path, images[i], v.kind, v.plain);
+                          }), removeOutputs});
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    std::vector<const Measured*> peers;
+    for (std::size_t i = 1; i < results.size(); ++i) peers.push_back(&results[i]);
+    report(workload, results[0], peers, set.bytes);
+}
+
+void infoWorkload(const Options& options, const Variant& variant, const FileSet& set)
+{
+    const std::string workload = std::string("info ") + variant.name + " " + set.label;
+    if (!wanted(options, workload)) return;
+    std::vector<std::uint8_t> buffer;
+    std::vector<Contender> contenders;
+    contenders.push_back({"module", overFiles(set, [](const char* path) {
+                              std::int32_t width = 0;
+                              std::int32_t height = 0;
+                              std::int32_t bits = 0;
+                              return moduleDescribe(path, &width, &height, &bits);
+                          }), nullptr});
+    contenders.push_back({"read()", overFiles(set, [&buffer](const char* path) { return rawRead(path, &buffer); }),
+                          nullptr});
+    contenders.push_back({"netpbm header", overFiles(set, [](const char* path) { return netpbmHeader(path); }),
+                          nullptr});
+    if (!variant.plain && variant.kind != PnmKind::Bitmap) {
+        contenders.push_back({"stb_info", overFiles(set, [](const char* path) { return stbInfo(path); }), nullptr});
+    }
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    std::vector<const Measured*> peers;
+    for (std::size_t i = 1; i < results.size(); ++i) peers.push_back(&results[i]);
+    report(workload, results[0], peers, set.bytes);
+}
+
+// `threads` threads at once, each running the whole set with a bitmap of its own.
+template <typename MakeEach>
+std::function<bool()> onThreads(const FileSet& set, int threads, MakeEach makeEach)
+{
+    return [&set, threads, makeEach]() {
+        std::vector<int> ok(static_cast<std::size_t>(threads), 0);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&set, &ok, t, makeEach]() { ok[static_cast<std::size_t>(t)] = overFiles(set, makeEach())() ? 1 : 0; });
+        }
+        for (std::thread& worker : workers) worker.join();
+        return std::all_of(ok.begin(), ok.end(), [](int value) { return value == 1; });
+    };
+}
+
+// Throughput with 1 and with N threads; the speedup is N threads' rate over one thread's.
+void scalingWorkload(const Options& options, const Variant& variant, const FileSet& set)
+{
+    const std::string workload = std::string("scale decode ") + variant.name + " " + set.label;
+    if (!wanted(options, workload) || options.threads < 2) return;
+    HostImage sample{};
+    if (!moduleLoadNew(set.paths[0].c_str(), &sample)) fail("the module cannot load " + set.paths[0]);
+    const auto moduleEach = [&sample]() {
+        auto image = std::make_shared<HostImage>(sample);
+        return [image](const char* path) { return moduleLoadInto(path, image.get()); };
+    };
+    const auto readEach = []() {
+        auto buffer = std::make_shared<std::vector<std::uint8_t>>();
+        return [buffer](const char* path) { return rawRead(path, buffer.get()); };
+    };
+    const int n = options.threads;
+    std::vector<Contender> contenders{
+        {"module 1", onThreads(set, 1, moduleEach), nullptr},
+        {"module " + std::to_string(n), onThreads(set, n, moduleEach), nullptr},
+        {"read() 1", onThreads(set, 1, readEach), nullptr},
+        {"read() " + std::to_string(n), onThreads(set, n, readEach), nullptr},
+    };
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    const auto rate = [&](std::size_t i, int threads) {
+        return megabytesPerSecond(set.bytes * static_cast<std::uint64_t>(threads), results[i].medianSeconds);
+    };
+    const double moduleSpeedup = rate(1, n) / rate(0, 1);
+    const double readSpeedup = rate(3, n) / rate(2, 1);
+    const std::string line = workload + " " + std::to_string(n) + " threads";
+    std::printf("%-30s module %8.1f | 1 thread %.1f (speedup %.2f = %.2f N) | read() %d threads %.1f (speedup %.2f = %.2f N)\n",
+                line.c_str(), rate(1, n), rate(0, 1), moduleSpeedup, moduleSpeedup / n, n, rate(3, n),
+                readSpeedup, readSpeedup / n);
+    std::fflush(stdout);
+    writeCsv(line, results[0].name, set.bytes, results[0].medianSeconds, 0);
+    writeCsv(line, results[1].name, set.bytes * static_cast<std::uint64_t>(n), results[1].medianSeconds, moduleSpeedup / n);
+    writeCsv(line, results[2].name, set.bytes, results[2].medianSeconds, 0);
+    writeCsv(line, results[3].name, set.bytes * static_cast<std::uint64_t>(n), results[3].medianSeconds, readSpeedup / n);
+}
+
+Options parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail(option + " needs a value");
+            return argv[++i];
+        };
+        if (option == "--inputs") {
+            options.inputs = value();
+        } else if (option == "--out") {
+            options.out = value();
+        } else if (option == "--runs") {
+            options.runs = std::max(1, std::atoi(value().c_str()));
+        } else if (option == "--threads") {
+            options.threads = std::atoi(value().c_str());
+        } else if (option == "--csv") {
+            options.csv = value();
+        } else if (option == "--only") {
+            options.only = value();
+        } else {
+            fail("unknown option " + option +
+                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]");
+        }
+    }
+    if (options.inputs.empty() || options.out.empty()) fail("--inputs and --out are needed");
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    initNetpbm(argv[0]);
+    const Options options = parse(argc, argv);
+    fs::create_directories(options.out);
+    if (!options.csv.empty()) {
+        csvFile = std::fopen(options.csv.c_str(), "w");
+        if (csvFile == nullptr) fail("cannot write " + options.csv);
+        std::fprintf(csvFile, "workload,contender,bytes,median_seconds,mb_per_s,module_over_contender\n");
+    }
+    std::printf("MB/s of file bytes, median of %d runs after a warm-up; (Nx): the module's rate over the peer's\n",
+                options.runs);
+    try {
+        for (const Variant& variant : variants) {
+            const FileSet large = largeSet(options, variant);
+            const FileSet small = smallSet(options, variant);
+            decodeWorkload(options, variant, large);
+            decodeWorkload(options, variant, small);
+            encodeWorkload(options, variant, large, "large");
+            encodeWorkload(options, variant, small, "small");
+            infoWorkload(options, variant, small);
+        }
+        for (const Variant& variant : variants) {
+            if (variant.formatCode == BinaryGraymap || variant.formatCode == AsciiGraymap) {
+                scalingWorkload(options, variant, smallSet(options, variant));
+            }
+        }
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+    if (csvFile != nullptr) std::fclose(csvFile);
+    return 0;
+}

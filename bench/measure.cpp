@@ -1,0 +1,33 @@
+#include "bench/measure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    if (values.size() % 2 == 1) return values[middle];
+    return (values[middle - 1] + values[middle]) / 2;
+}
+
+std::vector<Measured> measureInTurns(const std::vector<Contender>& contenders, int runs)
+{
+    std::vector<Measured> results(contenders.size());
+    for (std::size_t i = 0; i < contenders.size(); ++i) results[i].name = contenders[i].name;
+    for (int round = 0; round <= runs; ++round) {
+        for (std::size_t i = 0; i < contenders.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = contenders[i].run();
+            const auto stop = std::chrono::steady_clock::now();
+            if (contenders[i].cleanUp) contenders[i].cleanUp();
+            if (!ok) throw std::runtime_error(contenders[i].name + " failed");
+            // Round 0 is the warm-up.
+            if (round > 0) results[i].seconds.push_back(std::chrono::duration<double>(stop - start).count());
+        }
+    }
+    for (Measured& result : results) result.medianSeconds = medianOf(result.seconds);
+    return results;
+}

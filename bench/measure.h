@@ -1,0 +1,28 @@
+// Timing in turns: every contender of a workload runs once per round, so that they share the
+// machine's state (page cache, frequency, the neighbours' load) as evenly as a shared machine allows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Contender {
+    std::string name;
+    // One whole run of the workload; false when it failed (the benchmark then stops).
+    std::function<bool()> run;
+    // Untimed, after every run: removes what the run wrote, so that no write-back follows.
+    std::function<void()> cleanUp;
+};
+
+struct Measured {
+    std::string name;
+    double medianSeconds = 0;
+    std::vector<double> seconds;
+};
+
+// One warm-up round, then `runs` timed rounds. Throws std::runtime_error naming the contender
+// that failed.
+std::vector<Measured> measureInTurns(const std::vector<Contender>& contenders, int runs);
+
+double medianOf(std::vector<double> values);
