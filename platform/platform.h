@@ -79,3 +79,14 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void platformNoteThreadValue();
 
 #endif
+
+#include <cstdint>
+
+// Two values of the calling thread's own for the module, 0 until set: a cache, so every value
+// must be one that can be thrown away. platformThreadCacheGet answers 0 when the system has no
+// room for them.
+constexpr int platformThreadCacheSlots = 2;
+std::uintptr_t platformThreadCacheGet(int slot);
+void platformThreadCacheSet(int slot, std::uintptr_t value);
+// Gives the system back what the cache holds; called when the module is unloaded.
+void platformReleaseThreadCache();

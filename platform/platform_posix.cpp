@@ -26,7 +26,9 @@ LONG InterlockedDecrement(LONG volatile* addend)
 
 DWORD GetCurrentThreadId()
 {
-    return static_cast<DWORD>(syscall(SYS_gettid));
+    // Asked for on every stream call: the system call is made once per thread.
+    static thread_local DWORD threadId = static_cast<DWORD>(syscall(SYS_gettid));
+    return threadId;
 }
 
 DWORD GetTempPathA(DWORD bufferLength, char* buffer)
@@ -187,3 +189,19 @@ void platformNoteThreadValue()
     if (!threadEndKeyMade || pthread_getspecific(threadEndKey) != nullptr) return;
     pthread_setspecific(threadEndKey, &mainModule);
 }
+
+namespace {
+thread_local std::uintptr_t threadCache[platformThreadCacheSlots];
+}
+
+std::uintptr_t platformThreadCacheGet(int slot)
+{
+    return threadCache[slot];
+}
+
+void platformThreadCacheSet(int slot, std::uintptr_t value)
+{
+    threadCache[slot] = value;
+}
+
+void platformReleaseThreadCache() {}

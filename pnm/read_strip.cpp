@@ -9,23 +9,35 @@
 namespace {
 
 // "0" is white and "1" black in the file; the row holds 1 for white, most significant bit first.
+// The bits of each byte are gathered in a register and merged into the row with a mask, so that
+// only the bits of the row's own pixels change.
 std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::uint8_t* row,
                                 std::uint8_t* raw)
 {
     std::int32_t complete = 0;
+    std::uint8_t bits = 0;
+    std::uint8_t mask = 0;
     while (complete < width) {
         const std::int32_t got = streamRead(handle, raw, width - complete);
         if (got <= 0) break;
-        for (std::int32_t i = 0; i < got && complete < width; ++i) {
-            if (raw[i] != '0' && raw[i] != '1') continue;
+        for (std::int32_t i = 0; i < got; ++i) {
+            const std::uint8_t byte = raw[i];
+            if (byte != '0' && byte != '1') continue;
             const auto bit = static_cast<std::uint8_t>(0x80u >> (complete % 8));
-            if (raw[i] == '0') {
-                row[complete / 8] |= bit;
-            } else {
-                row[complete / 8] &= static_cast<std::uint8_t>(~bit);
-            }
+            if (byte == '0') bits |= bit;
+            mask |= bit;
             ++complete;
+            if (complete % 8 == 0) {
+                std::uint8_t& target = row[complete / 8 - 1];
+                target = static_cast<std::uint8_t>((target & ~mask) | bits);
+                bits = 0;
+                mask = 0;
+            }
         }
+    }
+    if (mask != 0) {
+        std::uint8_t& target = row[complete / 8];
+        target = static_cast<std::uint8_t>((target & ~mask) | bits);
     }
     return complete;
 }
@@ -59,7 +71,8 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
     const std::int32_t samplesPerPixel = state.codecRowBytes / width;
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
-    std::int32_t done = 0;  // complete samples; the one in progress is row[done]
+    std::int32_t done = 0;       // complete samples
+    std::uint8_t current = 0;    // the sample in progress, modulo 256
     bool afterSeparator = true;
     bool stop = false;
     while (done < samples && !stop) {
@@ -72,12 +85,16 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
             const std::uint8_t byte = raw[i];
             const RasterByte kind = rasterByteClasses.of[byte];
             if (kind == RasterByte::Digit) {
-                row[done] = static_cast<std::uint8_t>(row[done] * 10 + (byte - '0'));
+                current = static_cast<std::uint8_t>(current * 10 + (byte - '0'));
                 afterSeparator = false;
             } else if (kind == RasterByte::Separator) {
-                if (!afterSeparator && ++done == samples) {
-                    stop = true;
-                    break;
+                if (!afterSeparator) {
+                    row[done] = current;
+                    current = 0;
+                    if (++done == samples) {
+                        stop = true;
+                        break;
+                    }
                 }
                 afterSeparator = true;
             } else {
@@ -86,6 +103,8 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
             }
         }
     }
+    // A row that ends unfinished keeps its partial sample, as it stood.
+    if (done < samples) row[done] = current;
     return done / samplesPerPixel;
 }
 

@@ -30,7 +30,10 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
         // At process exit (reserved not null) other threads may have died holding a lock, or be
         // still running on their contexts: releasing then would hang the exit or pull contexts
         // from under running threads. Only an unload releases.
-        if (--attachCount == 0 && reserved == nullptr) releaseValues(true);
+        if (--attachCount == 0 && reserved == nullptr) {
+            releaseValues(true);
+            platformReleaseThreadCache();
+        }
         break;
     case DLL_THREAD_DETACH:
         releaseValues(false);

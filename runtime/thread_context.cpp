@@ -2,6 +2,8 @@
 // the start of every entry, and its release when the registry lets go of it.
 #include "runtime/context.h"
 
+#include <atomic>
+
 #include "platform/platform.h"
 #include "runtime/context_lock.h"
 #include "runtime/hot_key_class.h"
@@ -9,6 +11,12 @@
 #include "runtime/module_state.h"
 
 namespace {
+
+constexpr int cachedContextSlot = 0;
+constexpr int cachedGenerationSlot = 1;
+
+// Counts the releases of contexts; a thread's cached context is good while the count stays.
+std::atomic<std::uintptr_t> contextGeneration{0};
 
 RuntimeContext* ownContextOrNull()
 {
@@ -21,10 +29,19 @@ RuntimeContext* ownContextOrNull()
 
 RuntimeContext* findThreadContext()
 {
+    // Every stream call asks: the thread keeps what the registry answered, for as long as no
+    // context anywhere was released since.
+    const std::uintptr_t generation = contextGeneration.load(std::memory_order_acquire);
+    const std::uintptr_t cached = platformThreadCacheGet(cachedContextSlot);
+    if (cached != 0 && platformThreadCacheGet(cachedGenerationSlot) == generation) {
+        return reinterpret_cast<RuntimeContext*>(cached);
+    }
     RuntimeContext* own = ownContextOrNull();
-    if (own != nullptr) return own;
-    if (createThreadContext() == 1) own = ownContextOrNull();
-    return own != nullptr ? own : &fallbackContext;
+    if (own == nullptr && createThreadContext() == 1) own = ownContextOrNull();
+    if (own == nullptr) return &fallbackContext;
+    platformThreadCacheSet(cachedContextSlot, reinterpret_cast<std::uintptr_t>(own));
+    platformThreadCacheSet(cachedGenerationSlot, generation);
+    return own;
 }
 
 namespace {
@@ -125,6 +142,8 @@ std::int32_t importHostSettings(const RuntimeContext* hostContext)
 void destroyThreadContext(std::uintptr_t record)
 {
     takeContextLock();
+    // Before the record goes: no thread may find it in its cache afterwards.
+    contextGeneration.fetch_add(1, std::memory_order_acq_rel);
     kernelFree(reinterpret_cast<void*>(record));
     --liveContextCount;
     if (liveContextCount == 0) {
