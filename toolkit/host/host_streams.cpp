@@ -33,8 +33,19 @@ OpenMemoryStream* findStream(HostStreams* streams, std::int32_t handle)
 std::int32_t openStream(HostStreams* streams, std::size_t file, bool readable, bool writable)
 {
     const auto handle = static_cast<std::int32_t>(firstHandle + streams->streams.size());
-    streams->streams.push_back(OpenMemoryStream{handle, file, 0, readable, writable, true});
+    streams->streams.push_back(OpenMemoryStream{handle, file, 0, readable, writable, true, false});
     return handle;
+}
+
+// Whether the call about to be recorded is the one a fault was asked for.
+bool injectedFailureHits(const HostStreams* streams, StreamOperation operation, std::int32_t failAt)
+{
+    if (failAt <= 0) return false;
+    std::int32_t number = 1;
+    for (const StreamCall& call : streams->calls) {
+        if (call.operation == operation) ++number;
+    }
+    return number == failAt;
 }
 
 std::int32_t recordedOpen(const char* name, std::int32_t flags, std::int32_t mode, std::uintptr_t user)
@@ -43,7 +54,8 @@ std::int32_t recordedOpen(const char* name, std::int32_t flags, std::int32_t mod
     HostStreams* streams = ownerOf(user, StreamOperation::Open, &rightUserValue);
     std::int32_t handle = -1;
     const std::int32_t access = flags & 3;
-    if (name != nullptr && access != 3 && !streams->refuseOpens) {
+    const bool injected = injectedFailureHits(streams, StreamOperation::Open, streams->failOpenAt);
+    if (name != nullptr && access != 3 && !streams->refuseOpens && !injected) {
         MemoryFile* file = findFile(streams, name);
         if (file == nullptr && (flags & 0x100) != 0) {
             streams->files.push_back(MemoryFile{name, {}});
@@ -68,8 +80,14 @@ std::int32_t recordedRead(std::int32_t handle, void* buffer, std::int32_t count,
     OpenMemoryStream* stream = findStream(streams, handle);
     if (stream != nullptr && stream->readable && count >= 0) {
         const std::vector<std::uint8_t>& bytes = streams->files[stream->file].bytes;
-        const std::int64_t available =
+        std::int64_t available =
             std::max<std::int64_t>(0, static_cast<std::int64_t>(bytes.size()) - stream->position);
+        if (injectedFailureHits(streams, StreamOperation::Read, streams->failReadAt)) {
+            available = std::min<std::int64_t>(available, count / 2);
+            stream->failed = true;
+        } else if (stream->failed) {
+            available = 0;
+        }
         result = static_cast<std::int32_t>(std::min<std::int64_t>(count, available));
         if (result > 0) std::memcpy(buffer, bytes.data() + stream->position, static_cast<std::size_t>(result));
         stream->position += result;
@@ -91,6 +109,12 @@ std::int32_t recordedWrite(std::int32_t handle, const void* buffer, std::int32_t
             accepted = static_cast<std::int32_t>(std::min<std::int64_t>(count, streams->writeBudget));
             streams->writeBudget -= accepted;
         }
+        if (injectedFailureHits(streams, StreamOperation::Write, streams->failWriteAt)) {
+            accepted = std::min(accepted, count / 2);
+            stream->failed = true;
+        } else if (stream->failed) {
+            accepted = 0;
+        }
         std::vector<std::uint8_t>& bytes = streams->files[stream->file].bytes;
         const auto end = static_cast<std::size_t>(stream->position + accepted);
         if (bytes.size() < end) bytes.resize(end);
@@ -109,7 +133,9 @@ std::int32_t recordedSeek(std::int32_t handle, std::int32_t offset, std::int32_t
     HostStreams* streams = ownerOf(user, StreamOperation::Seek, &rightUserValue);
     std::int32_t result = -1;
     OpenMemoryStream* stream = findStream(streams, handle);
-    if (stream != nullptr && origin >= 0 && origin <= 2 && !streams->refuseSeeks) {
+    if (stream != nullptr && injectedFailureHits(streams, StreamOperation::Seek, streams->failSeekAt)) {
+        stream->failed = true;
+    } else if (stream != nullptr && origin >= 0 && origin <= 2 && !streams->refuseSeeks && !stream->failed) {
         const std::int64_t base = origin == 0   ? 0
                                   : origin == 1 ? stream->position
                                                 : static_cast<std::int64_t>(streams->files[stream->file].bytes.size());

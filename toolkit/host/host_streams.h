@@ -40,6 +40,7 @@ struct OpenMemoryStream {
     bool readable;
     bool writable;
     bool open;
+    bool failed;  // an injected failure hit it: every later read, write and seek fails
 };
 
 // Lives where it was initialised: its user values point into it.
@@ -53,6 +54,16 @@ struct HostStreams {
     bool refuseOpens = false;
     bool refuseSeeks = false;
     std::int64_t writeBudget = -1;
+    // Injected failures by call number, counted from 1 per operation among the recorded calls (so
+    // from the latest clear of `calls`); 0: none. The open with that number answers -1. The read
+    // with that number delivers half the bytes asked for (rounded down), the write takes half,
+    // the seek answers -1 without moving; the stream it hit then stays failed, as after a real
+    // end of file or on a dead device: every later read delivers 0 bytes, every later write
+    // takes 0 and every later seek answers -1. Closing it still works.
+    std::int32_t failOpenAt = 0;
+    std::int32_t failReadAt = 0;
+    std::int32_t failWriteAt = 0;
+    std::int32_t failSeekAt = 0;
 };
 
 void initHostStreams(HostStreams* streams);

@@ -1,0 +1,251 @@
+#include "fuzz/fuzz_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "filter/entries.h"
+#include "filter/protocol.h"
+#include "toolkit/host/host_convert.h"
+
+namespace {
+
+constexpr std::int32_t fillByte = 0xAB;
+// The most a loaded image keeps; a taller one is stopped by the host's callback.
+constexpr std::int64_t maxImageBytes = 8 << 20;
+
+std::int32_t bitsOfFormat(std::int32_t formatCode)
+{
+    switch (formatCode) {
+    case AsciiBitmap:
+    case BinaryBitmap: return 1;
+    case AsciiGraymap:
+    case BinaryGraymap: return 8;
+    case AsciiPixmap:
+    case BinaryPixmap: return 24;
+    default: return 0;
+    }
+}
+
+// The raw raster bytes of a row in a binary variant; 0 for the ASCII ones.
+std::int64_t binaryRowBytes(std::int32_t formatCode, std::int64_t width)
+{
+    switch (formatCode) {
+    case BinaryBitmap: return (width + 7) / 8;
+    case BinaryGraymap: return width;
+    case BinaryPixmap: return 3 * width;
+    default: return 0;
+    }
+}
+
+// Every byte the reads delivered after the last seek, which is the one to the raster.
+std::int64_t rasterBytesRead(const HostStreams& streams)
+{
+    std::int64_t total = 0;
+    for (const StreamCall& call : streams.calls) {
+        if (call.operation == StreamOperation::Seek) total = 0;
+        if (call.operation == StreamOperation::Read && call.result > 0) total += call.result;
+    }
+    return total;
+}
+
+}  // namespace
+
+FuzzHost& fuzzHost()
+{
+    static FuzzHost* const host = [] {
+        auto* made = new FuzzHost{};
+        initHostStreams(&made->streams);
+        installHostStreams(&made->streams, &made->context);
+        made->entries = FilterEntries{fltInfo, fltLoad, fltSave};
+        // Makes the thread's context, which then stays, as the first entry call would.
+        fuzzCheck(importHostSettings(&made->context) == 1, "no context for the fuzzing thread");
+        return made;
+    }();
+    return *host;
+}
+
+void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size)
+{
+    host.streams.files.clear();
+    host.streams.streams.clear();
+    host.streams.calls.clear();
+    putMemoryFile(&host.streams, name, std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
+void fuzzFailure(const std::string& what)
+{
+    std::fprintf(stderr, "\n*** fuzz check failed: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+KernelCounters kernelCounts()
+{
+    KernelCounters counters{};
+    kernelTestCounters(&counters);
+    return counters;
+}
+
+void checkHandlesClosed(const HostStreams& streams, std::size_t firstCall, const char* entry)
+{
+    std::map<std::int32_t, int> closes;
+    for (std::size_t i = firstCall; i < streams.calls.size(); ++i) {
+        const StreamCall& call = streams.calls[i];
+        if (call.operation == StreamOperation::Open && call.handle != -1) closes[call.handle] += 0;
+        if (call.operation == StreamOperation::Close) {
+            fuzzCheck(closes.count(call.handle) == 1, std::string(entry) + " closed a handle it never opened");
+            closes[call.handle] += 1;
+        }
+    }
+    for (const auto& [handle, count] : closes) {
+        fuzzCheck(count == 1, std::string(entry) + " closed handle " + std::to_string(handle) + " " +
+                                  std::to_string(count) + " times");
+    }
+}
+
+std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fileInfo)
+{
+    const std::int32_t blocks = kernelCounts().liveBlocks;
+    const std::int32_t handle = openMemoryFileDirectly(&host.streams, name);
+    fuzzCheck(handle != -1, "the host cannot open its own file");
+    PageOptions pageOptions{};
+    pageOptions.pageNumber = 1;
+    InfoRequest request{};
+    request.fileHandle = handle;
+    request.fileInfo = fileInfo;
+    request.hostContext = &host.context;
+    request.pageOptions = &pageOptions;
+    const std::int32_t result = host.entries.infoEntry(&request);
+    host.context.streams.closeFunction(handle, host.context.streams.closeUserValue);
+
+    fuzzCheck(result == Success || result == ReadFailed || result == BadFormat || result == BadHeaderValue,
+              "fltInfo answered " + std::to_string(result));
+    fuzzCheck(kernelCounts().liveBlocks == blocks, "fltInfo left kernel blocks");
+    if (result == Success) {
+        const std::int32_t bits = bitsOfFormat(fileInfo->formatCode);
+        fuzzCheck(bits != 0, "fltInfo described format " + std::to_string(fileInfo->formatCode));
+        fuzzCheck(fileInfo->bitsPerPixel == bits, "bits per pixel do not match the format");
+        fuzzCheck(fileInfo->width >= 0 && fileInfo->height >= 0, "negative dimensions");
+        const std::int64_t size = hostStride(fileInfo->width, bits) * fileInfo->height;
+        fuzzCheck(size <= 0x7FFFFFFF, "a described image larger than 2^31 - 1 bytes");
+        fuzzCheck(fileInfo->imageSize == size, "image size " + std::to_string(fileInfo->imageSize) +
+                                                   " for " + std::to_string(size));
+        fuzzCheck(fileInfo->pageCount == 1 && fileInfo->pageNumber == 1, "pages");
+    }
+    return result;
+}
+
+LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t described,
+                          const FileInfo& fileInfo, HostImage* image, std::int64_t maxRowBytes,
+                          std::int32_t maxRows)
+{
+    const bool describedOk = described == Success;
+    const std::int32_t width = describedOk ? fileInfo.width : 0;
+    const std::int32_t height = describedOk ? fileInfo.height : 0;
+    const std::int32_t bits = describedOk ? fileInfo.bitsPerPixel : 8;
+    const std::int64_t stride = hostStride(width, bits);
+    const bool hugeRows = stride > maxRowBytes;
+    std::int64_t rowsKept = hugeRows ? 0 : std::min<std::int64_t>(height, maxRows);
+    if (stride > 0) rowsKept = std::min<std::int64_t>(rowsKept, maxImageBytes / stride);
+    const bool stopped = !hugeRows && height > rowsKept;
+    fuzzCheck(allocateHostImage(image, width, static_cast<std::int32_t>(rowsKept), bits),
+              "the host cannot hold the image");
+    image->stopAtDelivery = stopped ? static_cast<std::int32_t>(rowsKept) : 0;
+    image->stopAnswer = 0;
+
+    PageOptions pageOptions{};
+    pageOptions.pageNumber = 1;
+    LoadRequest request{};
+    request.fileName = name.c_str();
+    request.bitmap = &image->record.bitmap;
+    request.stripCallback = hostStripCallback;
+    request.callbackContext = reinterpret_cast<std::uintptr_t>(image);
+    request.hostContext = &host.context;
+    request.pageOptions = &pageOptions;
+
+    const std::size_t callsBefore = host.streams.calls.size();
+    const std::int32_t blocks = kernelCounts().liveBlocks;
+    kernelTestFillAllocations(fillByte);
+    if (hugeRows) kernelTestFailAllocations(0, -1);
+    const std::int32_t result = host.entries.loadEntry(&request);
+    kernelTestFailAllocations(0, 0);
+    kernelTestFillAllocations(-1);
+
+    fuzzCheck(kernelCounts().liveBlocks == blocks, "fltLoad left kernel blocks");
+    checkHandlesClosed(host.streams, callsBefore, "fltLoad");
+    const std::string answered = "fltLoad answered " + std::to_string(result);
+    if (!describedOk) {
+        fuzzCheck(result == BadFormat, answered + " on a file fltInfo refused");
+        return LoadOutcome{result, false};
+    }
+    if (hugeRows) {
+        fuzzCheck(result == Failure, answered + " without memory");
+        return LoadOutcome{result, false};
+    }
+    if (stopped) {
+        fuzzCheck(result == 0 || result == BadFormat, answered + " on a load the host stopped");
+        return LoadOutcome{result, false};
+    }
+    fuzzCheck(result == Success || result == BadFormat, answered);
+    if (result != Success) return LoadOutcome{result, false};
+
+    // A complete load: every row arrived once, in order, and nothing the loader did not write.
+    fuzzCheck(static_cast<std::int32_t>(image->deliveries.size()) == height, "rows delivered");
+    std::int32_t nextRow = 0;
+    for (const StripDelivery& delivery : image->deliveries) {
+        fuzzCheck(delivery.firstRow == nextRow && delivery.rowCount >= 1, "rows out of order");
+        nextRow += delivery.rowCount;
+    }
+    const std::int64_t rasterRow = binaryRowBytes(fileInfo.formatCode, width);
+    if (rasterRow > 0) {
+        HostStreams loadCalls = host.streams;
+        loadCalls.calls.erase(loadCalls.calls.begin(), loadCalls.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore));
+        fuzzCheck(rasterBytesRead(loadCalls) == rasterRow * height, "a binary raster read short or long");
+    }
+    const std::int32_t colorCount = image->record.bitmap.colorCount;
+    const std::int64_t pixelBytes = (std::int64_t{width} * bits + 7) / 8;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = hostImageRow(*image, y);
+        for (std::int64_t x = pixelBytes; x < stride; ++x) fuzzCheck(row[x] == 0, "a padding byte not cleared");
+        if (bits == 8) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                fuzzCheck(row[x] < colorCount, "a sample of " + std::to_string(row[x]) + " beyond a palette of " +
+                                                   std::to_string(colorCount));
+            }
+        }
+    }
+    return LoadOutcome{result, true};
+}
+
+std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
+{
+    const std::int32_t height = image->record.bitmap.height;
+    const auto stride = static_cast<std::size_t>(hostStride(image->record.bitmap.width, bitsPerPixel));
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
+    std::uintptr_t context = 0;
+    std::uint32_t flags = 0;
+    void* strip = nullptr;
+    std::uintptr_t extra = 0;
+    const auto param1 = reinterpret_cast<std::uintptr_t>(image);
+    fuzzCheck(hostBeginConvert(&image->record.bitmap, &context, bitsPerPixel, &flags, &strip, 1, param1, 0,
+                               &extra) == Success,
+              "the host's conversion does not begin");
+    for (std::int32_t stored = 0; stored < height; ++stored) {
+        fuzzCheck(hostConvertStrip(&image->record.bitmap, context, strip, stored, 1, flags, param1, 0, extra) ==
+                      Success,
+                  "the host's conversion fails");
+        const auto* bytes = static_cast<const std::uint8_t*>(strip);
+        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
+        rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
+    }
+    hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);
+    return rows;
+}

@@ -1,0 +1,14 @@
+// fltInfo on arbitrary bytes, read through the host's stream table over memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzHost& host = fuzzHost();
+    resetWithFile(host, "input.pnm", data, size);
+    FileInfo fileInfo{};
+    describeFile(host, "input.pnm", &fileInfo);
+    return 0;
+}
