@@ -229,4 +229,49 @@ TEST(KernelConcurrency, InjectedFailuresStayOnTheirThreadAndBlocksAreCounted)
     EXPECT_EQ(counters().liveBlocks, before);
 }
 
+// Threads that open, read and close over and over, beside threads that call every handle the
+// table may hold: a call on a handle that is closing, closed or opened again gets -1 or what the
+// stream open at that moment gives, never a crash, and the table stays consistent. The calls of
+// the onlookers move no position, so the openers' own reads stay exact.
+TEST(KernelConcurrency, CallsOnHandlesThatOthersOpenAndCloseStayClean)
+{
+    TempDir dir;
+    const std::string name = dir.file("shared.bin");
+    const Bytes content = patternBytes(4096);
+    writeWholeFile(name, content);
+    constexpr int rounds = 300;
+    constexpr int openers = 4;
+    const std::int32_t before = counters().openHandles;
+    std::atomic<int> openersLeft{openers};
+    std::atomic<int> failures{0};
+    std::atomic<int> strayResults{0};
+    runThreads(threadCount, [&](int t) {
+        if (t < openers) {
+            for (int round = 0; round < rounds; ++round) {
+                const std::int32_t handle = kernelOpen(name.c_str(), readOnly, 0, 0);
+                std::uint8_t bytes[16] = {};
+                if (handle < 0 || kernelRead(handle, bytes, 16, 0) != 16 ||
+                    kernelSeek(handle, 100, 0, 0) != 100 || kernelRead(handle, bytes, 1, 0) != 1 ||
+                    bytes[0] != content[100] || kernelClose(handle, 0) != 0) {
+                    ++failures;
+                }
+            }
+            --openersLeft;
+            return;
+        }
+        while (openersLeft.load() > 0) {
+            for (std::int32_t handle = 0; handle < 16; ++handle) {
+                std::uint8_t byte = 0;
+                const std::int32_t n = kernelRead(handle, &byte, 0, 0);
+                if (n != -1 && n != 0) ++strayResults;
+                const std::int32_t at = kernelSeek(handle, 0, 1, 0);
+                if (at < -1 || at > static_cast<std::int32_t>(content.size())) ++strayResults;
+            }
+        }
+    });
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(strayResults.load(), 0);
+    EXPECT_EQ(counters().openHandles, before);
+}
+
 }  // namespace

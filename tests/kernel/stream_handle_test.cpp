@@ -87,4 +87,29 @@ TEST(KernelStreamHandles, AHandleFreedByCloseServesALaterOpen)
     EXPECT_EQ(readWholeFile(second), bytesOf("2"));
 }
 
+TEST(KernelStreamHandles, AnOpenTakesTheLowestFreeHandle)
+{
+    TempDir dir;
+    std::vector<std::int32_t> handles;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = dir.file("h" + std::to_string(i));
+        handles.push_back(kernelOpen(name.c_str(), saveFlags, writePermission, 0));
+        ASSERT_GE(handles.back(), 0);
+    }
+    ASSERT_EQ(kernelClose(handles[1], 0), 0);
+    const std::string again = dir.file("again");
+    const std::int32_t reopened = kernelOpen(again.c_str(), saveFlags, writePermission, 0);
+    EXPECT_EQ(reopened, handles[1]);
+    // The handle reaches the new file only; the others keep theirs.
+    ASSERT_EQ(kernelWrite(reopened, "new", 3, 0), 3);
+    ASSERT_EQ(kernelWrite(handles[0], "0", 1, 0), 1);
+    ASSERT_EQ(kernelWrite(handles[2], "2", 1, 0), 1);
+    EXPECT_EQ(positionOf(reopened), 3);
+    for (std::int32_t handle : {handles[0], reopened, handles[2]}) EXPECT_EQ(kernelClose(handle, 0), 0);
+    EXPECT_EQ(readWholeFile(again), bytesOf("new"));
+    EXPECT_EQ(readWholeFile(dir.file("h0")), bytesOf("0"));
+    EXPECT_EQ(readWholeFile(dir.file("h1")).size(), 0u);
+    EXPECT_EQ(readWholeFile(dir.file("h2")), bytesOf("2"));
+}
+
 }  // namespace

@@ -12,15 +12,6 @@ static_assert(std::is_same_v<decltype(&hostEndConvert), EndConvertFunction>, "en
 
 namespace {
 
-// What begin set up; its address is the convert context.
-struct Conversion {
-    std::int32_t bitsPerPixel;
-    std::int32_t rowsPerStrip;
-    std::int32_t stride;
-    std::vector<std::uint8_t> strip;
-    ConversionLog* log;  // end is not given convertParam2
-};
-
 // End learns no convertParam2: after a failed begin, the save running on this thread names the log.
 thread_local ConversionLog* saveLog = nullptr;
 
@@ -58,52 +49,234 @@ void keep(ConversionLog* log, const ConvertCallRecord& record)
 
 // The palette's three bytes are red, green and blue. An index past colorCount reads the entry the
 // record holds anyway: the zeros it was allocated with unless someone set more.
-Rgb colorOf(const HostImage& image, const std::uint8_t* row, std::int32_t x)
+Rgb colorOfSample(const KernelBitmap& record, std::int32_t sourceBits, std::uint8_t sample)
 {
-    const KernelBitmap& record = image.record;
-    std::uint8_t sample = 0;
-    if (image.bitsPerPixel == 24) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-        return Rgb{p[0], p[1], p[2]};
-    }
-    if (image.bitsPerPixel == 8) {
-        sample = row[x];
-        if (record.bitmap.colorCount == 0) return Rgb{sample, sample, sample};
-    } else {
-        sample = static_cast<std::uint8_t>((row[x / 8] >> (7 - x % 8)) & 1);
-        if (record.bitmap.colorCount == 0) {
-            const std::uint8_t level = sample != 0 ? 255 : 0;
-            return Rgb{level, level, level};
-        }
+    if (record.bitmap.colorCount == 0) {
+        const std::uint8_t level = sourceBits == 8 ? sample : sample != 0 ? 255 : 0;
+        return Rgb{level, level, level};
     }
     const PaletteEntry& entry = record.palette[sample];
     return Rgb{entry.color[0], entry.color[1], entry.color[2]};
 }
 
 // Exact for a gray colour, since the weights add up to 1000.
-std::uint8_t grayOf(Rgb color)
+inline std::uint8_t grayOf(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
-    return static_cast<std::uint8_t>((299 * color.r + 587 * color.g + 114 * color.b + 500) / 1000);
+    return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-// `out` is a zeroed row of the target's stride.
-void convertRow(const HostImage& image, const std::uint8_t* row, std::int32_t targetBits,
-                std::uint8_t* out)
+inline std::uint8_t grayOf(Rgb color)
 {
-    const std::int32_t width = image.record.bitmap.width;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const Rgb color = colorOf(image, row, x);
-        if (targetBits == 24) {
-            std::uint8_t* p = out + static_cast<std::size_t>(x) * 3;
-            p[0] = color.r;
-            p[1] = color.g;
-            p[2] = color.b;
-        } else if (targetBits == 8) {
-            out[x] = grayOf(color);
-        } else if (grayOf(color) >= 128) {
-            out[x / 8] = static_cast<std::uint8_t>(out[x / 8] | (0x80 >> (x % 8)));
+    return grayOf(color.r, color.g, color.b);
+}
+
+// How the rows of a strip are made. The image's palette and depth may change between strips, so
+// a plan holds only while what it was made from is unchanged.
+enum class RowMethod {
+    copyBytes,     // the target's bytes are the source's (24 to 24, 8 to 8 through grays)
+    mapBits,       // 1 to 1: each bit through the two-entry bit table
+    bitsToGray,    // 1 to 8
+    bitsToColor,   // 1 to 24
+    bytesToGray,   // 8 to 8 through a palette that changes the samples
+    bytesToColor,  // 8 to 24
+    bytesToBits,   // 8 to 1
+    colorToGray,   // 24 to 8
+    colorToBits,   // 24 to 1
+};
+
+struct RowPlan {
+    RowMethod method;
+    std::int32_t width;     // pixels per row, no more than the strip's stride holds
+    std::size_t rowBytes;   // the bytes of a target row that the pixels fill; the rest is zeros
+    std::uint8_t gray[256];  // 8-bit target: each sample's gray; 1-bit target: each sample's bit
+    Rgb color[256];          // 24-bit target: each sample's colour
+};
+
+// What begin set up; its address is the convert context.
+struct Conversion {
+    std::int32_t bitsPerPixel;
+    std::int32_t rowsPerStrip;
+    std::int32_t stride;
+    std::vector<std::uint8_t> strip;
+    ConversionLog* log;  // end is not given convertParam2
+    // The latest strip's plan and what it was made from: a module may hand over one row per
+    // strip, and most strips meet the same image as the one before.
+    bool planned = false;
+    std::int32_t plannedBits = 0;
+    std::int32_t plannedWidth = 0;
+    std::int32_t plannedColorCount = 0;
+    PaletteEntry plannedPalette[256] = {};
+    RowPlan plan = {};
+};
+
+// The 1-bit target sets a bit from gray 128 on.
+inline std::uint8_t bitOf(std::uint8_t gray)
+{
+    return gray >= 128 ? 1 : 0;
+}
+
+std::int64_t targetRowBytes(std::int64_t width, std::int32_t targetBits)
+{
+    return targetBits == 1 ? (width + 7) / 8 : width * (targetBits / 8);
+}
+
+// Any depth other than 8 and 24 reads as 1 bit, as the conversion always has.
+void planStrip(const HostImage& image, std::int32_t targetBits, std::size_t stride, RowPlan* plan)
+{
+    const KernelBitmap& record = image.record;
+    std::int64_t width = record.bitmap.width < 0 ? 0 : record.bitmap.width;
+    // A row never spills into the next one, whatever the width became after begin.
+    if (targetRowBytes(width, targetBits) > static_cast<std::int64_t>(stride)) {
+        width = static_cast<std::int64_t>(stride) * 8 / targetBits;
+    }
+    plan->width = static_cast<std::int32_t>(width);
+    plan->rowBytes = static_cast<std::size_t>(targetRowBytes(width, targetBits));
+
+    const std::int32_t sourceBits = image.bitsPerPixel == 24 || image.bitsPerPixel == 8 ? image.bitsPerPixel : 1;
+    if (sourceBits == 24) {
+        plan->method = targetBits == 24 ? RowMethod::copyBytes
+                       : targetBits == 8 ? RowMethod::colorToGray
+                                         : RowMethod::colorToBits;
+        return;
+    }
+    const std::int32_t samples = sourceBits == 8 ? 256 : 2;
+    for (std::int32_t s = 0; s < samples; ++s) {
+        const Rgb color = colorOfSample(record, sourceBits, static_cast<std::uint8_t>(s));
+        const std::uint8_t gray = grayOf(color);
+        plan->color[s] = color;
+        plan->gray[s] = targetBits == 1 ? bitOf(gray) : gray;
+    }
+    if (sourceBits == 1) {
+        plan->method = targetBits == 1 ? RowMethod::mapBits
+                       : targetBits == 8 ? RowMethod::bitsToGray
+                                         : RowMethod::bitsToColor;
+        return;
+    }
+    if (targetBits == 24) {
+        plan->method = RowMethod::bytesToColor;
+    } else if (targetBits == 1) {
+        plan->method = RowMethod::bytesToBits;
+    } else {
+        bool unchanged = true;
+        for (std::int32_t s = 0; s < 256 && unchanged; ++s) unchanged = plan->gray[s] == s;
+        plan->method = unchanged ? RowMethod::copyBytes : RowMethod::bytesToGray;
+    }
+}
+
+// Packs one bit per pixel, the first pixel in the top bit; bits past the width are zeros.
+template <typename BitOf>
+void packBits(std::int32_t width, std::uint8_t* out, BitOf bitOfPixel)
+{
+    std::int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint32_t byte = 0;
+        for (std::int32_t k = 0; k < 8; ++k) byte = (byte << 1) | bitOfPixel(x + k);
+        *out++ = static_cast<std::uint8_t>(byte);
+    }
+    if (x < width) {
+        std::uint32_t byte = 0;
+        const std::int32_t left = width - x;
+        for (std::int32_t k = 0; k < left; ++k) byte = (byte << 1) | bitOfPixel(x + k);
+        *out = static_cast<std::uint8_t>(byte << (8 - left));
+    }
+}
+
+// The sample of pixel x of a 1-bit row.
+inline std::uint8_t bitAt(const std::uint8_t* row, std::int32_t x)
+{
+    return static_cast<std::uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
+}
+
+// Fills plan.rowBytes bytes of `out`; the caller zeroes the rest of the stride.
+void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
+{
+    const std::int32_t width = plan.width;
+    switch (plan.method) {
+    case RowMethod::copyBytes:
+        if (plan.rowBytes > 0) std::memcpy(out, row, plan.rowBytes);
+        return;
+    case RowMethod::mapBits: {
+        // Each output bit is the table's bit for its source bit: set where the source is set
+        // when entry 1 is white, where it is clear when entry 0 is.
+        const std::uint8_t whenSet = plan.gray[1] != 0 ? 0xFF : 0x00;
+        const std::uint8_t whenClear = plan.gray[0] != 0 ? 0xFF : 0x00;
+        const std::size_t bytes = plan.rowBytes;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const std::uint8_t in = row[i];
+            out[i] = static_cast<std::uint8_t>((in & whenSet) | (~in & whenClear));
+        }
+        if ((width & 7) != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (width & 7));
+        return;
+    }
+    case RowMethod::bitsToGray: {
+        const std::uint8_t levels[2] = {plan.gray[0], plan.gray[1]};
+        for (std::int32_t x = 0; x < width; ++x) out[x] = levels[bitAt(row, x)];
+        return;
+    }
+    case RowMethod::bitsToColor: {
+        const Rgb colors[2] = {plan.color[0], plan.color[1]};
+        for (std::int32_t x = 0; x < width; ++x) {
+            const Rgb c = colors[bitAt(row, x)];
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out += 3;
+        }
+        return;
+    }
+    case RowMethod::bytesToGray:
+        for (std::int32_t x = 0; x < width; ++x) out[x] = plan.gray[row[x]];
+        return;
+    case RowMethod::bytesToColor:
+        for (std::int32_t x = 0; x < width; ++x) {
+            const Rgb c = plan.color[row[x]];
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out += 3;
+        }
+        return;
+    case RowMethod::bytesToBits:
+        packBits(width, out, [&](std::int32_t x) -> std::uint32_t { return plan.gray[row[x]]; });
+        return;
+    case RowMethod::colorToGray:
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            out[x] = grayOf(p[0], p[1], p[2]);
+        }
+        return;
+    case RowMethod::colorToBits:
+        packBits(width, out, [&](std::int32_t x) -> std::uint32_t {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            return bitOf(grayOf(p[0], p[1], p[2]));
+        });
+        return;
+    }
+}
+
+// The plan for a strip of `image`, made again only when the depth, width or palette changed.
+const RowPlan& currentPlan(Conversion& conversion, const HostImage& image, std::size_t stride)
+{
+    const HostBitmap& bitmap = image.record.bitmap;
+    // Only an 8-bit or 1-bit image with a palette reads it, and a 1-bit one only its first two.
+    const bool usesPalette = image.bitsPerPixel != 24 && bitmap.colorCount != 0;
+    const std::size_t entries = image.bitsPerPixel == 8 ? 256 : 2;
+    const bool same = conversion.planned && conversion.plannedBits == image.bitsPerPixel &&
+                      conversion.plannedWidth == bitmap.width &&
+                      (conversion.plannedColorCount == 0) == (bitmap.colorCount == 0) &&
+                      (!usesPalette || std::memcmp(conversion.plannedPalette, image.record.palette,
+                                                   entries * sizeof(PaletteEntry)) == 0);
+    if (!same) {
+        planStrip(image, conversion.bitsPerPixel, stride, &conversion.plan);
+        conversion.planned = true;
+        conversion.plannedBits = image.bitsPerPixel;
+        conversion.plannedWidth = bitmap.width;
+        conversion.plannedColorCount = bitmap.colorCount;
+        if (usesPalette) {
+            std::memcpy(conversion.plannedPalette, image.record.palette, entries * sizeof(PaletteEntry));
         }
     }
+    return conversion.plan;
 }
 
 std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
@@ -146,14 +319,19 @@ std::int32_t convert(std::uintptr_t convertContext, void* stripBuffer, std::int3
 
     auto* out = static_cast<std::uint8_t*>(stripBuffer);
     const std::size_t stride = static_cast<std::size_t>(conversion->stride);
-    std::memset(out, 0, stride * static_cast<std::size_t>(rowsPerStrip));
+    const RowPlan& plan = currentPlan(*conversion, *image, stride);
     const std::int32_t height = image->record.bitmap.height;
     for (std::int32_t i = 0; i < rowsPerStrip; ++i) {
+        std::uint8_t* target = out + stride * static_cast<std::size_t>(i);
         const std::int64_t stored = static_cast<std::int64_t>(firstStoredRow) + i;
-        if (stored < 0 || stored >= height) continue;
+        if (stored < 0 || stored >= height) {
+            std::memset(target, 0, stride);
+            continue;
+        }
         const std::uint8_t* row =
             image->pixels.data() + static_cast<std::size_t>(stored) * image->bytesPerLine;
-        convertRow(*image, row, conversion->bitsPerPixel, out + stride * i);
+        convertRow(plan, row, target);
+        std::memset(target + plan.rowBytes, 0, stride - plan.rowBytes);
     }
     return Success;
 }

@@ -12,33 +12,16 @@ using namespace imgkernel;
 
 namespace {
 
-std::shared_ptr<OpenStream> newStream(int file, const OpenRequest& request)
-{
-    std::shared_ptr<OpenStream> entry;
-    try {
-        entry = std::make_shared<OpenStream>();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    entry->stream.buffer.reset(new (std::nothrow) std::uint8_t[streamBufferSize]);
-    if (!entry->stream.buffer) return nullptr;
-    entry->stream.file = file;
-    entry->stream.canRead = request.read;
-    entry->stream.canWrite = request.write;
-    entry->stream.append = request.append;
-    return entry;
-}
-
 // Runs `operation` on the open stream under its own lock; -1 when the handle is not open, or was
-// closed by another thread after it was found.
+// closed by another thread before the lock was had.
 template <typename Operation>
 std::int32_t withStream(std::int32_t handle, Operation operation)
 {
-    const std::shared_ptr<OpenStream> entry = findStream(handle);
-    if (!entry) return -1;
-    std::lock_guard<std::mutex> guard(entry->lock);
-    if (entry->closed) return -1;
-    return operation(entry->stream);
+    StreamSlot* const slot = findSlot(handle);
+    if (slot == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(slot->lock);
+    if (!slot->open) return -1;
+    return operation(slot->stream);
 }
 
 }  // namespace
@@ -50,11 +33,24 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
     if (name == nullptr || !decodeOpenRequest(flags, mode, &request)) return -1;
     const int file = fileOpen(name, request);
     if (file < 0) return -1;
-    std::shared_ptr<OpenStream> entry = newStream(file, request);
-    const std::int32_t handle = entry ? addStream(std::move(entry)) : -1;
-    if (handle < 0) {
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[streamBufferSize]);
+    const std::int32_t handle = buffer ? reserveHandle() : -1;
+    StreamSlot* const slot = handle >= 0 ? findSlot(handle) : nullptr;
+    if (slot == nullptr) {
         fileClose(file);
         return -1;
+    }
+    {
+        // Nobody else can open this slot: its handle is reserved until its close gives it back.
+        std::lock_guard<std::mutex> guard(slot->lock);
+        BufferedStream& stream = slot->stream;
+        stream = BufferedStream{};
+        stream.buffer = std::move(buffer);
+        stream.file = file;
+        stream.canRead = request.read;
+        stream.canWrite = request.write;
+        stream.append = request.append;
+        slot->open = true;
     }
     callCounts.openHandles.fetch_add(1);
     return handle;
@@ -77,11 +73,20 @@ std::int32_t kernelSeek(std::int32_t handle, std::int32_t offset, std::int32_t o
 
 std::int32_t kernelClose(std::int32_t handle, std::uintptr_t)
 {
-    const std::shared_ptr<OpenStream> entry = removeStream(handle);
-    if (!entry) return -1;
-    std::lock_guard<std::mutex> guard(entry->lock);
-    entry->closed = true;
-    const bool ok = bufferedClose(entry->stream);
+    StreamSlot* const slot = findSlot(handle);
+    if (slot == nullptr) return -1;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    bool ok = false;
+    {
+        std::lock_guard<std::mutex> guard(slot->lock);
+        if (!slot->open) return -1;
+        slot->open = false;
+        ok = bufferedClose(slot->stream);
+        // Freed outside the lock; a closed slot keeps no buffer.
+        buffer = std::move(slot->stream.buffer);
+    }
+    // Only once the slot is closed may a later open take the handle again.
+    releaseHandle(handle);
     callCounts.openHandles.fetch_sub(1);
     return ok ? 0 : -1;
 }

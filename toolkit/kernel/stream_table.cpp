@@ -1,5 +1,6 @@
 #include "toolkit/kernel/stream_table.h"
 
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -7,12 +8,21 @@ namespace imgkernel {
 
 namespace {
 
-// Far more than a host keeps open; it bounds the damage a leaking caller can do.
-constexpr std::size_t maxHandles = 65536;
+// Far more than a host keeps open; it bounds the damage a leaking caller can do. The slots come
+// in blocks made on first use, so a host with a few streams holds a few slots.
+constexpr std::size_t blockBits = 8;
+constexpr std::size_t slotsPerBlock = std::size_t{1} << blockBits;
+constexpr std::size_t blockCount = 256;
+constexpr std::size_t maxHandles = slotsPerBlock * blockCount;
+
+struct SlotBlock {
+    StreamSlot slots[slotsPerBlock];
+};
 
 struct StreamTable {
-    std::mutex lock;
-    std::vector<std::shared_ptr<OpenStream>> slots;  // null: a free handle
+    std::mutex lock;                         // guards `taken` and the making of blocks
+    std::vector<bool> taken;                 // by handle: reserved, open or about to be
+    std::atomic<SlotBlock*> blocks[blockCount] = {};  // null: not made yet; never freed
 };
 
 // Never destroyed: a host or module may still close its streams while the process exits.
@@ -24,39 +34,45 @@ StreamTable& table()
 
 }  // namespace
 
-std::int32_t addStream(std::shared_ptr<OpenStream> stream)
+std::int32_t reserveHandle()
 {
     StreamTable& streams = table();
     std::lock_guard<std::mutex> guard(streams.lock);
-    for (std::size_t handle = 0; handle < streams.slots.size(); ++handle) {
-        if (!streams.slots[handle]) {
-            streams.slots[handle] = std::move(stream);
-            return static_cast<std::int32_t>(handle);
-        }
+    std::size_t handle = 0;
+    while (handle < streams.taken.size() && streams.taken[handle]) ++handle;
+    if (handle >= maxHandles) return -1;
+    std::atomic<SlotBlock*>& block = streams.blocks[handle >> blockBits];
+    if (block.load(std::memory_order_relaxed) == nullptr) {
+        SlotBlock* made = new (std::nothrow) SlotBlock;
+        if (made == nullptr) return -1;
+        // Release: a lookup that sees the block sees its slots constructed.
+        block.store(made, std::memory_order_release);
     }
-    if (streams.slots.size() >= maxHandles) return -1;
     try {
-        streams.slots.push_back(std::move(stream));
+        if (handle == streams.taken.size()) streams.taken.push_back(true);
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    return static_cast<std::int32_t>(streams.slots.size() - 1);
+    streams.taken[handle] = true;
+    return static_cast<std::int32_t>(handle);
 }
 
-std::shared_ptr<OpenStream> findStream(std::int32_t handle)
+void releaseHandle(std::int32_t handle)
 {
     StreamTable& streams = table();
     std::lock_guard<std::mutex> guard(streams.lock);
-    if (handle < 0 || static_cast<std::size_t>(handle) >= streams.slots.size()) return nullptr;
-    return streams.slots[static_cast<std::size_t>(handle)];
+    if (handle >= 0 && static_cast<std::size_t>(handle) < streams.taken.size()) {
+        streams.taken[static_cast<std::size_t>(handle)] = false;
+    }
 }
 
-std::shared_ptr<OpenStream> removeStream(std::int32_t handle)
+StreamSlot* findSlot(std::int32_t handle)
 {
-    StreamTable& streams = table();
-    std::lock_guard<std::mutex> guard(streams.lock);
-    if (handle < 0 || static_cast<std::size_t>(handle) >= streams.slots.size()) return nullptr;
-    return std::move(streams.slots[static_cast<std::size_t>(handle)]);
+    if (handle < 0 || static_cast<std::size_t>(handle) >= maxHandles) return nullptr;
+    const std::size_t index = static_cast<std::size_t>(handle);
+    SlotBlock* block = table().blocks[index >> blockBits].load(std::memory_order_acquire);
+    if (block == nullptr) return nullptr;
+    return &block->slots[index & (slotsPerBlock - 1)];
 }
 
 }  // namespace imgkernel

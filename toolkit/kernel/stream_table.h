@@ -1,26 +1,29 @@
-// The open streams by handle. The table has one lock, held only to find, add or remove an entry;
-// each stream has its own for the I/O, so threads on different handles do not wait on each other.
+// The open streams by handle. A handle names a slot of a table that only grows, so finding a
+// handle's slot takes no lock and copies no reference: a slot, once made, lives as long as the
+// process. The table's lock is held only to hand out or give back a handle; each slot has its
+// own for the I/O, so threads on different handles do not wait on each other.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 #include "toolkit/kernel/buffered_stream.h"
 
 namespace imgkernel {
 
-struct OpenStream {
-    std::mutex lock;      // held for every operation on the stream
-    bool closed = false;  // set under `lock` by the close, for calls that found the entry before it
+struct StreamSlot {
+    std::mutex lock;    // held for every operation on the stream, open and close included
+    bool open = false;  // under `lock`: the slot holds an open stream
     BufferedStream stream;
 };
 
-// The lowest free handle (never negative), or -1 when the table is full or out of memory.
-std::int32_t addStream(std::shared_ptr<OpenStream> stream);
-// Null for a handle that is not open.
-std::shared_ptr<OpenStream> findStream(std::int32_t handle);
-// Takes the stream out of the table; null for a handle that is not open.
-std::shared_ptr<OpenStream> removeStream(std::int32_t handle);
+// Reserves the lowest free handle (never negative), or -1 when the table is full or out of
+// memory. The slot is not open yet: the caller fills its stream and sets `open` under its lock.
+std::int32_t reserveHandle();
+// Gives a handle whose slot is no longer open back for later opens.
+void releaseHandle(std::int32_t handle);
+// The handle's slot, open or not; null for a handle that no open ever reserved. Lock-free: a
+// call racing a close finds the slot closed once it holds the slot's lock.
+StreamSlot* findSlot(std::int32_t handle);
 
 }  // namespace imgkernel
