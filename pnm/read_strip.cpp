@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pnm/codec.h"
+#include "pnm/complement.h"
 #include "pnm/separators.h"
 #include "runtime/context.h"
 
@@ -138,7 +139,7 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         break;
     case 4:
         if (streamRead(handle, raw, rowBytes) == rowBytes) {
-            for (std::int32_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(~raw[i]);
+            pnmComplementBytes(row, raw, rowBytes);
             complete = width;
         }
         break;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pnm/codec.h"
+#include "pnm/complement.h"
 #include "runtime/context.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool writeAsciiBitmapRow(std::int32_t handle, const FilterState& state, const st
 bool writeBinaryBitmapRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
                           std::uint8_t* bits)
 {
-    for (std::int32_t k = 0; k < state.codecRowBytes; ++k) bits[k] = static_cast<std::uint8_t>(~row[k]);
+    pnmComplementBytes(bits, row, state.codecRowBytes);
     return writeAll(handle, bits, state.codecRowBytes);
 }
 
@@ -101,9 +102,14 @@ bool writeAsciiSampleRow(std::int32_t handle, FilterState* state, const std::uin
 
 bool writeBinarySampleRow(std::int32_t handle, FilterState* state, const std::uint8_t* row)
 {
-    std::uint8_t largest = 0;
-    for (std::int32_t k = 0; k < state->codecRowBytes; ++k) largest = std::max(largest, row[k]);
-    state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
+    // Once a sample of 255 was met no row can raise the maximum any further.
+    if (state->maxValue < 255) {
+        std::uint8_t largest = 0;
+        for (std::int32_t k = 0; k < state->codecRowBytes && largest != 255; ++k) {
+            largest = std::max(largest, row[k]);
+        }
+        state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
+    }
     return writeAll(handle, row, state->codecRowBytes);
 }
 
