@@ -7,6 +7,7 @@
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
+#include "toolkit/host/host_describe.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_save.h"
 
@@ -34,18 +35,9 @@ std::int32_t copyStrip(std::uintptr_t callbackContext, HostBitmap* bitmap, void*
 bool moduleDescribe(const char* path, std::int32_t* width, std::int32_t* height,
                     std::int32_t* bitsPerPixel)
 {
-    const std::int32_t handle = kernelOpen(path, 0, 0x100, 0);
-    if (handle == -1) return false;
     FileInfo fileInfo{};
-    PageOptions pageOptions{};
-    pageOptions.pageNumber = 1;
-    InfoRequest info{};
-    info.fileHandle = handle;
-    info.fileInfo = &fileInfo;
-    info.pageOptions = &pageOptions;
-    const std::int32_t result = fltInfo(&info);
-    kernelClose(handle, 0);
-    if (result != Success) return false;
+    const FilterEntries entries{fltInfo, fltLoad, fltSave};
+    if (hostDescribeFile(entries, path, nullptr, &fileInfo) != Success) return false;
     *width = fileInfo.width;
     *height = fileInfo.height;
     *bitsPerPixel = fileInfo.bitsPerPixel;

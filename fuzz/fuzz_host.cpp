@@ -8,6 +8,7 @@
 
 #include "filter/entries.h"
 #include "filter/protocol.h"
+#include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_convert.h"
 
 namespace {
@@ -116,14 +117,7 @@ std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fil
     const std::int32_t blocks = kernelCounts().liveBlocks;
     const std::int32_t handle = openMemoryFileDirectly(&host.streams, name);
     fuzzCheck(handle != -1, "the host cannot open its own file");
-    PageOptions pageOptions{};
-    pageOptions.pageNumber = 1;
-    InfoRequest request{};
-    request.fileHandle = handle;
-    request.fileInfo = fileInfo;
-    request.hostContext = &host.context;
-    request.pageOptions = &pageOptions;
-    const std::int32_t result = host.entries.infoEntry(&request);
+    const std::int32_t result = hostDescribeOpenFile(host.entries, handle, &host.context, fileInfo);
     host.context.streams.closeFunction(handle, host.context.streams.closeUserValue);
 
     fuzzCheck(result == Success || result == ReadFailed || result == BadFormat || result == BadHeaderValue,

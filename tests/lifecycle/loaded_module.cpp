@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "runtime/kernel.h"
+#include "toolkit/host/host_describe.h"
 
 namespace {
 
@@ -43,17 +43,5 @@ const char* lifecycleSampleFile()
 std::int32_t describeSample(const FilterEntries& entries, RuntimeContext* hostContext,
                             FileInfo* fileInfo)
 {
-    StreamTable table{kernelOpen, kernelRead, kernelWrite, kernelSeek, kernelClose, 0, 0, 0, 0, 0};
-    if (hostContext != nullptr) table = hostContext->streams;
-    const std::int32_t handle = table.openFunction(lifecycleSampleFile(), 0, 0x100, table.openUserValue);
-    if (handle == -1) return -100;
-    PageOptions pageOptions{};
-    InfoRequest request{};
-    request.fileHandle = handle;
-    request.fileInfo = fileInfo;
-    request.hostContext = hostContext;
-    request.pageOptions = &pageOptions;
-    const std::int32_t result = entries.infoEntry(&request);
-    table.closeFunction(handle, table.closeUserValue);
-    return result;
+    return hostDescribeFile(entries, lifecycleSampleFile(), hostContext, fileInfo);
 }

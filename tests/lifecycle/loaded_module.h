@@ -12,6 +12,6 @@
 const char* lifecycleSampleFile();
 
 // Opens the sample through the table's own open (the kernel's when the table is null), describes
-// it with the module's fltInfo and closes it. The module's result, or -100 when the open failed.
+// it with the module's fltInfo and closes it. The module's result, or OpenFailed.
 std::int32_t describeSample(const FilterEntries& entries, RuntimeContext* hostContext,
                             FileInfo* fileInfo);

@@ -17,6 +17,7 @@
 #include "filter/protocol.h"
 #include "tests/reliability/sample_files.h"
 #include "tests/support/host_streams_test.h"
+#include "toolkit/host/host_describe.h"
 #include "toolkit/kernel/imgkernel.h"
 
 namespace {
@@ -273,14 +274,8 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
     const std::int32_t handle = openMemoryFileDirectly(&streams, "hostile.pnm");
     ASSERT_NE(handle, -1);
     FileInfo fileInfo{};
-    PageOptions pageOptions{};
-    pageOptions.pageNumber = 1;
-    InfoRequest info{};
-    info.fileHandle = handle;
-    info.fileInfo = &fileInfo;
-    info.hostContext = &host;
-    info.pageOptions = &pageOptions;
-    const std::int32_t described = fltInfo(&info);
+    const std::int32_t described =
+        hostDescribeOpenFile(FilterEntries{fltInfo, fltLoad, fltSave}, handle, &host, &fileInfo);
     EXPECT_EQ(described, file.infoResult);
     std::int64_t stride = 0;
     if (described == Success) {
@@ -307,6 +302,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
     received.stopAtDelivery = file.stopAtDelivery;
     received.liveBlocksBefore = counters().liveBlocks;
     received.mostLiveBlocks = received.liveBlocksBefore;
+    PageOptions pageOptions{};
     LoadRequest load{};
     load.fileName = "hostile.pnm";
     load.bitmap = &bitmap.bitmap;

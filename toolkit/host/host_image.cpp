@@ -45,6 +45,20 @@ const std::uint8_t* hostImageRow(const HostImage& image, std::int32_t topRow)
     return image.pixels.data() + static_cast<std::size_t>(stored) * image.bytesPerLine;
 }
 
+void copyStripIntoImage(HostImage* image, const void* stripBuffer, std::int32_t firstRow,
+                        std::int32_t rowCount)
+{
+    const auto* strip = static_cast<const std::uint8_t*>(stripBuffer);
+    // Rows of width 0 hold nothing to copy.
+    for (std::int32_t i = 0; i < rowCount && image->bytesPerLine > 0; ++i) {
+        const std::int32_t row = firstRow + i;
+        if (row < 0 || row >= image->record.bitmap.height) continue;
+        std::memcpy(image->pixels.data() + static_cast<std::size_t>(row) * image->bytesPerLine,
+                    strip + static_cast<std::size_t>(i) * image->bytesPerLine,
+                    static_cast<std::size_t>(image->bytesPerLine));
+    }
+}
+
 std::int32_t hostStripCallback(std::uintptr_t callbackContext, HostBitmap* bitmap, void* stripBuffer,
                                std::int32_t flags, std::int32_t firstRow, std::int32_t rowCount,
                                std::uintptr_t callbackUserData)
@@ -54,16 +68,7 @@ std::int32_t hostStripCallback(std::uintptr_t callbackContext, HostBitmap* bitma
     const std::size_t stripBytes = static_cast<std::size_t>(rowCount) * image->bytesPerLine;
     image->deliveries.push_back(StripDelivery{flags, firstRow, rowCount, stripBuffer, callbackUserData,
                                               bitmap->rowOrder, bitmap->order, std::vector<std::uint8_t>(strip, strip + stripBytes)});
-    // Rows arrive counted in the order the module gave the bitmap, which is also the order the
-    // bitmap stores them in.
-    // Rows of width 0 hold nothing to copy.
-    for (std::int32_t i = 0; i < rowCount && image->bytesPerLine > 0; ++i) {
-        const std::int32_t row = firstRow + i;
-        if (row < 0 || row >= bitmap->height) continue;
-        std::memcpy(image->pixels.data() + static_cast<std::size_t>(row) * image->bytesPerLine,
-                    strip + static_cast<std::size_t>(i) * image->bytesPerLine,
-                    static_cast<std::size_t>(image->bytesPerLine));
-    }
+    copyStripIntoImage(image, stripBuffer, firstRow, rowCount);
     if (image->stopAtDelivery != 0 &&
         static_cast<std::int32_t>(image->deliveries.size()) == image->stopAtDelivery) {
         return image->stopAnswer;

@@ -36,6 +36,11 @@ bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height
                        std::int32_t bitsPerPixel);
 // The row `topRow` rows below the top, whatever the storage order.
 const std::uint8_t* hostImageRow(const HostImage& image, std::int32_t topRow);
+// Copies a strip of rowCount rows into the stored rows from firstRow on, in the row order the
+// module gave the bitmap, which is also the order the bitmap stores them in; rows outside the
+// image are left out.
+void copyStripIntoImage(HostImage* image, const void* stripBuffer, std::int32_t firstRow,
+                        std::int32_t rowCount);
 // The strip callback: callbackContext is the HostImage. Copies each strip into the rows the
 // module names, in the row order the module gave the bitmap.
 std::int32_t hostStripCallback(std::uintptr_t callbackContext, HostBitmap* bitmap, void* stripBuffer,

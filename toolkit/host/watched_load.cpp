@@ -1,9 +1,7 @@
 #include "toolkit/host/watched_load.h"
 
-#include <cstring>
-
 #include "filter/protocol.h"
-#include "runtime/kernel.h"
+#include "toolkit/host/host_describe.h"
 
 namespace {
 
@@ -18,26 +16,10 @@ std::int32_t storeStrip(std::uintptr_t callbackContext, HostBitmap* bitmap, void
 {
     auto* load = reinterpret_cast<RowLoad*>(callbackContext);
     HostImage* image = load->image;
-    if (image != nullptr && image->bytesPerLine > 0) {
-        const auto* strip = static_cast<const std::uint8_t*>(stripBuffer);
-        for (std::int32_t i = 0; i < rowCount; ++i) {
-            const std::int32_t row = firstRow + i;
-            if (row < 0 || row >= bitmap->height) continue;
-            std::memcpy(image->pixels.data() + static_cast<std::size_t>(row) * image->bytesPerLine,
-                        strip + static_cast<std::size_t>(i) * image->bytesPerLine,
-                        static_cast<std::size_t>(image->bytesPerLine));
-        }
-    }
+    if (image != nullptr) copyStripIntoImage(image, stripBuffer, firstRow, rowCount);
     load->rowsReceived += rowCount;
     tellRowsDone(load->watcher, load->rowsReceived, bitmap->height);
     return 1;
-}
-
-// The table the module will read through, so that fltInfo sees the handle it would open itself.
-StreamTable tableOf(const RuntimeContext* hostContext)
-{
-    if (hostContext != nullptr) return hostContext->streams;
-    return StreamTable{kernelOpen, kernelRead, kernelWrite, kernelSeek, kernelClose, 0, 0, 0, 0, 0};
 }
 
 }  // namespace
@@ -46,21 +28,7 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
                             RuntimeContext* hostContext, HostImage* image, RowWatcher watcher)
 {
     LoadOutcome outcome{};
-    const StreamTable table = tableOf(hostContext);
-    const std::int32_t handle = table.openFunction(fileName, 0, 0x100, table.openUserValue);
-    if (handle == -1) {
-        outcome.infoResult = OpenFailed;
-        return outcome;
-    }
-    PageOptions pageOptions{};
-    pageOptions.pageNumber = 1;
-    InfoRequest info{};
-    info.fileHandle = handle;
-    info.fileInfo = &outcome.info;
-    info.hostContext = hostContext;
-    info.pageOptions = &pageOptions;
-    outcome.infoResult = entries.infoEntry(&info);
-    table.closeFunction(handle, table.closeUserValue);
+    outcome.infoResult = hostDescribeFile(entries, fileName, hostContext, &outcome.info);
     if (outcome.infoResult != Success) return outcome;
 
     // Checking needs the bitmap record only; its palette lives in the kernel record.
@@ -79,6 +47,8 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
         countedOnly.bitmap.rowOrder = 1;
     }
     RowLoad load{image, 0, watcher};
+    PageOptions pageOptions{};
+    pageOptions.pageNumber = 1;
     LoadRequest request{};
     request.fileName = fileName;
     request.bitmap = &record->bitmap;

@@ -5,6 +5,7 @@
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
+#include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/json_text.h"
@@ -65,15 +66,9 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
             continue;
         }
         FileInfo info{};
-        PageOptions pageOptions{};
-        InfoRequest request{};
-        request.fileHandle = handle;
-        request.fileInfo = &info;
-        request.pageOptions = &pageOptions;
         // No context of our own: the module reads through the kernel's default streams, which
         // gave us the handle.
-        request.hostContext = nullptr;
-        const std::int32_t result = entries.infoEntry(&request);
+        const std::int32_t result = hostDescribeOpenFile(entries, handle, nullptr, &info);
         kernelClose(handle, 0);
         if (result == Success) {
             printDescription(name, info, options.json, out);
