@@ -14,20 +14,36 @@ bool writeAll(std::int32_t handle, const void* bytes, std::int32_t count)
     return streamWrite(handle, bytes, count) == count;
 }
 
-// "0" for white (bit 1), "1" for black, each followed by a blank.
+// The text of eight pixels of a bitmap byte: "0" for white (bit 1), "1" for black, each followed
+// by a blank, most significant bit first.
+struct PixelTexts {
+    char of[256][16];
+};
+
+constexpr PixelTexts makePixelTexts()
+{
+    PixelTexts texts{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int j = 0; j < 8; ++j) {
+            texts.of[byte][2 * j] = ((byte >> (7 - j)) & 1) != 0 ? '0' : '1';
+            texts.of[byte][2 * j + 1] = ' ';
+        }
+    }
+    return texts;
+}
+
+constexpr PixelTexts pixelTexts = makePixelTexts();
+
 bool writeAsciiBitmapRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
                          std::uint8_t* text)
 {
     std::int32_t done = 0;
     std::int32_t position = 0;
-    for (std::int32_t i = 0; i < state.bytesPerLine; ++i) {
+    for (std::int32_t i = 0; i < state.bytesPerLine && done < state.width; ++i) {
         const std::int32_t pixels = std::min(8, state.width - done);
-        for (std::int32_t j = 0; j < pixels; ++j) {
-            const bool white = (row[i] >> (7 - j)) & 1;
-            text[position] = white ? '0' : '1';
-            text[position + 1] = ' ';
-            position += 2;
-        }
+        // The last byte of a row may hold fewer pixels: only their text is taken.
+        std::memcpy(text + position, pixelTexts.of[row[i]], static_cast<std::size_t>(2 * pixels));
+        position += 2 * pixels;
         done += pixels;
     }
     return writeAll(handle, text, state.codecRowBytes);
@@ -84,6 +100,13 @@ bool writeAsciiSampleRow(std::int32_t handle, FilterState* state, const std::uin
         const std::uint8_t sample = row[k];
         largest = std::max(largest, sample);
         const SampleText& next = sampleTexts.value[sample];
+        if (fill + 4 <= capacity) {
+            // Room for the longest text: four bytes go in at once, and the ones past this text
+            // are overwritten by the next or never written out.
+            std::memcpy(text + fill, next.bytes, sizeof next.bytes);
+            fill += next.length;
+            continue;
+        }
         if (fill + next.length > capacity && fill > 0) {
             if (!writeAll(handle, text, fill)) break;
             fill = 0;
