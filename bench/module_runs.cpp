@@ -1,32 +1,23 @@
 #include "bench/module_runs.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "filter/entries.h"
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/filter_entries.h"
+#include "toolkit/host/host_load.h"
 #include "toolkit/host/host_save.h"
 
 namespace {
 
 constexpr FilterEntries linkedEntries{fltInfo, fltLoad, fltSave};
 
-// Each strip's rows, consecutive in the bitmap's storage, copied in one go; nothing recorded.
-std::int32_t copyStrip(std::uintptr_t callbackContext, HostBitmap* bitmap, void* stripBuffer,
-                       std::int32_t, std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
+// Each strip copied into the bitmap's rows; nothing recorded, unlike the test host's callback.
+std::int32_t copyStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripBuffer, std::int32_t,
+                       std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
 {
-    auto* image = reinterpret_cast<HostImage*>(callbackContext);
-    const std::int32_t first = std::max(firstRow, 0);
-    const std::int32_t end = std::min(firstRow + rowCount, bitmap->height);
-    if (end <= first || image->bytesPerLine == 0) return 1;
-    const auto stride = static_cast<std::size_t>(image->bytesPerLine);
-    std::memcpy(image->pixels.data() + static_cast<std::size_t>(first) * stride,
-                static_cast<const std::uint8_t*>(stripBuffer) + static_cast<std::size_t>(first - firstRow) * stride,
-                static_cast<std::size_t>(end - first) * stride);
+    copyStripIntoImage(reinterpret_cast<HostImage*>(callbackContext), stripBuffer, firstRow, rowCount);
     return 1;
 }
 
@@ -36,8 +27,7 @@ bool moduleDescribe(const char* path, std::int32_t* width, std::int32_t* height,
                     std::int32_t* bitsPerPixel)
 {
     FileInfo fileInfo{};
-    const FilterEntries entries{fltInfo, fltLoad, fltSave};
-    if (hostDescribeFile(entries, path, nullptr, &fileInfo) != Success) return false;
+    if (hostDescribeFile(linkedEntries, path, nullptr, &fileInfo) != Success) return false;
     *width = fileInfo.width;
     *height = fileInfo.height;
     *bitsPerPixel = fileInfo.bitsPerPixel;
@@ -48,12 +38,8 @@ bool moduleLoadInto(const char* path, HostImage* image)
 {
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
-    LoadRequest load{};
-    load.fileName = path;
-    load.bitmap = &image->record.bitmap;
-    load.stripCallback = copyStrip;
-    load.callbackContext = reinterpret_cast<std::uintptr_t>(image);
-    load.pageOptions = &pageOptions;
+    LoadRequest load = hostLoadRequest(path, &image->record.bitmap, copyStrip,
+                                       reinterpret_cast<std::uintptr_t>(image), nullptr, &pageOptions);
     return fltLoad(&load) == Success;
 }
 

@@ -14,6 +14,7 @@
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
 #include "tests/lifecycle/loaded_module.h"
+#include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/kernel/imgkernel.h"
 
@@ -23,7 +24,7 @@ namespace {
 RuntimeContext kernelStreamsContext()
 {
     RuntimeContext host{};
-    host.streams = StreamTable{kernelOpen, kernelRead, kernelWrite, kernelSeek, kernelClose, 0, 0, 0, 0, 0};
+    host.streams = hostStreamTable(nullptr);
     return host;
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/host/host_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -48,15 +49,15 @@ const std::uint8_t* hostImageRow(const HostImage& image, std::int32_t topRow)
 void copyStripIntoImage(HostImage* image, const void* stripBuffer, std::int32_t firstRow,
                         std::int32_t rowCount)
 {
-    const auto* strip = static_cast<const std::uint8_t*>(stripBuffer);
-    // Rows of width 0 hold nothing to copy.
-    for (std::int32_t i = 0; i < rowCount && image->bytesPerLine > 0; ++i) {
-        const std::int32_t row = firstRow + i;
-        if (row < 0 || row >= image->record.bitmap.height) continue;
-        std::memcpy(image->pixels.data() + static_cast<std::size_t>(row) * image->bytesPerLine,
-                    strip + static_cast<std::size_t>(i) * image->bytesPerLine,
-                    static_cast<std::size_t>(image->bytesPerLine));
-    }
+    // The strip's rows are consecutive, as the stored rows are: one copy for the rows inside the
+    // image. Rows of width 0 hold nothing to copy.
+    const std::int32_t first = std::max(firstRow, 0);
+    const std::int32_t end = std::min(firstRow + rowCount, image->record.bitmap.height);
+    if (end <= first || image->bytesPerLine == 0) return;
+    const auto stride = static_cast<std::size_t>(image->bytesPerLine);
+    std::memcpy(image->pixels.data() + static_cast<std::size_t>(first) * stride,
+                static_cast<const std::uint8_t*>(stripBuffer) + static_cast<std::size_t>(first - firstRow) * stride,
+                static_cast<std::size_t>(end - first) * stride);
 }
 
 std::int32_t hostStripCallback(std::uintptr_t callbackContext, HostBitmap* bitmap, void* stripBuffer,

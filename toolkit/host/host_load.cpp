@@ -4,6 +4,20 @@
 #include "filter/protocol.h"
 #include "toolkit/host/host_describe.h"
 
+LoadRequest hostLoadRequest(const char* fileName, HostBitmap* bitmap, StripCallback stripCallback,
+                            std::uintptr_t callbackContext, RuntimeContext* hostContext,
+                            PageOptions* pageOptions)
+{
+    LoadRequest request{};
+    request.fileName = fileName;
+    request.bitmap = bitmap;
+    request.stripCallback = stripCallback;
+    request.callbackContext = callbackContext;
+    request.hostContext = hostContext;
+    request.pageOptions = pageOptions;
+    return request;
+}
+
 std::int32_t hostLoadImage(const FilterEntries& entries, const char* fileName,
                            RuntimeContext* hostContext, HostImage* image)
 {
@@ -16,12 +30,8 @@ std::int32_t hostLoadImage(const FilterEntries& entries, const char* fileName,
     }
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
-    LoadRequest load{};
-    load.fileName = fileName;
-    load.bitmap = &image->record.bitmap;
-    load.stripCallback = hostStripCallback;
-    load.callbackContext = reinterpret_cast<std::uintptr_t>(image);
-    load.hostContext = hostContext;
-    load.pageOptions = &pageOptions;
+    LoadRequest load = hostLoadRequest(fileName, &image->record.bitmap, hostStripCallback,
+                                       reinterpret_cast<std::uintptr_t>(image), hostContext,
+                                       &pageOptions);
     return entries.loadEntry(&load);
 }

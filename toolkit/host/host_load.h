@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filter/host_records.h"
 #include "runtime/context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
@@ -12,3 +13,9 @@
 // Failure when the bitmap cannot be held). With a null hostContext the kernel's streams serve.
 std::int32_t hostLoadImage(const FilterEntries& entries, const char* fileName,
                            RuntimeContext* hostContext, HostImage* image);
+
+// The request a host fills to load a file into `bitmap`, the strip callback getting
+// callbackContext; pageOptions must live as long as the call.
+LoadRequest hostLoadRequest(const char* fileName, HostBitmap* bitmap, StripCallback stripCallback,
+                            std::uintptr_t callbackContext, RuntimeContext* hostContext,
+                            PageOptions* pageOptions);

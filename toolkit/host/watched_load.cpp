@@ -2,6 +2,7 @@
 
 #include "filter/protocol.h"
 #include "toolkit/host/host_describe.h"
+#include "toolkit/host/host_load.h"
 
 namespace {
 
@@ -49,13 +50,9 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
     RowLoad load{image, 0, watcher};
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
-    LoadRequest request{};
-    request.fileName = fileName;
-    request.bitmap = &record->bitmap;
-    request.stripCallback = storeStrip;
-    request.callbackContext = reinterpret_cast<std::uintptr_t>(&load);
-    request.hostContext = hostContext;
-    request.pageOptions = &pageOptions;
+    LoadRequest request = hostLoadRequest(fileName, &record->bitmap, storeStrip,
+                                          reinterpret_cast<std::uintptr_t>(&load), hostContext,
+                                          &pageOptions);
     outcome.loadResult = entries.loadEntry(&request);
     outcome.rowsReceived = load.rowsReceived;
     return outcome;
