@@ -1,7 +1,8 @@
 // pnm_bench: the module's decode, encode and describe throughput against its peers, on the files
 // scripts/bench generates. One line per workload: the module's MB/s (10^6 file bytes a second),
 // then each peer's with the module's multiple of it (above 1: the module is faster).
-//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]
+//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT] [--contender TEXT]
+// --contender TEXT runs only the contenders whose name holds TEXT, for a profiler.
 // DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm.
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +48,7 @@ struct Options {
     int threads = 4;
     std::string csv;
     std::string only;
+    std::string contender;
 };
 
 // The files of one workload and their total size.
@@ -182,7 +184,7 @@ void decodeWorkload(const Options& options, const Variant& variant, const FileSe
     if (!variant.plain && variant.kind != PnmKind::Bitmap) {
         contenders.push_back({"stb_image", overFiles(set, [](const char* path) { return stbLoad(path); }), nullptr});
     }
-    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs, options.contender);
     std::vector<const Measured*> peers;
     for (const Measured& result : results) {
         if (result.name != "fresh" && result.name != "kept") peers.push_back(&result);
@@ -233,7 +235,7 @@ void encodeWorkload(const Options& options, const Variant& variant, const FileSe
                           eachOutput([&images, v](std::size_t i, const char* path) {
                               return netpbmPamWrite(path, images[i], v.kind, v.plain);
                           }), removeOutputs});
-    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs, options.contender);
     std::vector<const Measured*> peers;
     for (std::size_t i = 1; i < results.size(); ++i) peers.push_back(&results[i]);
     report(workload, results[0], peers, set.bytes);
@@ -258,7 +260,7 @@ void infoWorkload(const Options& options, const Variant& variant, const FileSet&
     if (!variant.plain && variant.kind != PnmKind::Bitmap) {
         contenders.push_back({"stb_info", overFiles(set, [](const char* path) { return stbInfo(path); }), nullptr});
     }
-    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs, options.contender);
     std::vector<const Measured*> peers;
     for (std::size_t i = 1; i < results.size(); ++i) peers.push_back(&results[i]);
     report(workload, results[0], peers, set.bytes);
@@ -301,7 +303,7 @@ void scalingWorkload(const Options& options, const Variant& variant, const FileS
         {"read() 1", onThreads(set, 1, readEach), nullptr},
         {"read() " + std::to_string(n), onThreads(set, n, readEach), nullptr},
     };
-    const std::vector<Measured> results = measureInTurns(contenders, options.runs);
+    const std::vector<Measured> results = measureInTurns(contenders, options.runs, options.contender);
     const auto rate = [&](std::size_t i, int threads) {
         return megabytesPerSecond(set.bytes * static_cast<std::uint64_t>(threads), results[i].medianSeconds);
     };
@@ -339,9 +341,11 @@ Options parse(int argc, char** argv)
             options.csv = value();
         } else if (option == "--only") {
             options.only = value();
+        } else if (option == "--contender") {
+            options.contender = value();
         } else {
             fail("unknown option " + option +
-                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]");
+                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT] [--contender TEXT]");
         }
     }
     if (options.inputs.empty() || options.out.empty()) fail("--inputs and --out are needed");

@@ -13,12 +13,14 @@ double medianOf(std::vector<double> values)
     return (values[middle - 1] + values[middle]) / 2;
 }
 
-std::vector<Measured> measureInTurns(const std::vector<Contender>& contenders, int runs)
+std::vector<Measured> measureInTurns(const std::vector<Contender>& contenders, int runs,
+                                     const std::string& contenderFilter)
 {
     std::vector<Measured> results(contenders.size());
     for (std::size_t i = 0; i < contenders.size(); ++i) results[i].name = contenders[i].name;
     for (int round = 0; round <= runs; ++round) {
         for (std::size_t i = 0; i < contenders.size(); ++i) {
+            if (!contenderFilter.empty() && contenders[i].name.find(contenderFilter) == std::string::npos) continue;
             const auto start = std::chrono::steady_clock::now();
             const bool ok = contenders[i].run();
             const auto stop = std::chrono::steady_clock::now();

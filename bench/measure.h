@@ -22,7 +22,9 @@ struct Measured {
 };
 
 // One warm-up round, then `runs` timed rounds. Throws std::runtime_error naming the contender
-// that failed.
-std::vector<Measured> measureInTurns(const std::vector<Contender>& contenders, int runs);
+// that failed. With `contenderFilter` not empty only the contenders whose name holds it run (for
+// profiling one of them); the others are left unmeasured, with no seconds.
+std::vector<Measured> measureInTurns(const std::vector<Contender>& contenders, int runs,
+                                     const std::string& contenderFilter);
 
 double medianOf(std::vector<double> values);

@@ -50,7 +50,6 @@ bool moduleLoadNew(const char* path, HostImage* image)
     std::int32_t bitsPerPixel = 0;
     if (!moduleDescribe(path, &width, &height, &bitsPerPixel)) return false;
     // A new image gets new storage, as a toolkit's new bitmap does.
-    std::vector<std::uint8_t>().swap(image->pixels);
     if (!allocateHostImage(image, width, height, bitsPerPixel)) return false;
     return moduleLoadInto(path, image);
 }

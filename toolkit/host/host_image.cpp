@@ -31,7 +31,9 @@ bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height
     image->bytesPerLine = static_cast<std::int32_t>(stride);
     image->deliveries.clear();
     try {
-        image->pixels.assign(static_cast<std::size_t>(size), 0);
+        // New zeroed storage each time: a fresh block is zero without being written.
+        PixelBytes().swap(image->pixels);
+        image->pixels.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/host/pixel_storage.h"
 #include "toolkit/kernel/imgkernel.h"
 
 // One call of the strip callback, as it arrived.
@@ -24,7 +25,7 @@ struct HostImage {
     KernelBitmap record;
     std::int32_t bitsPerPixel;
     std::int32_t bytesPerLine;
-    std::vector<std::uint8_t> pixels;
+    PixelBytes pixels;
     std::vector<StripDelivery> deliveries;
     // The callback answers stopAnswer on delivery number stopAtDelivery (counted from 1); 0: never.
     std::int32_t stopAtDelivery;
