@@ -37,14 +37,15 @@ constexpr PixelTexts pixelTexts = makePixelTexts();
 bool writeAsciiBitmapRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
                          std::uint8_t* text)
 {
-    std::int32_t done = 0;
-    std::int32_t position = 0;
-    for (std::int32_t i = 0; i < state.bytesPerLine && done < state.width; ++i) {
-        const std::int32_t pixels = std::min(8, state.width - done);
-        // The last byte of a row may hold fewer pixels: only their text is taken.
-        std::memcpy(text + position, pixelTexts.of[row[i]], static_cast<std::size_t>(2 * pixels));
-        position += 2 * pixels;
-        done += pixels;
+    // Whole bytes give sixteen bytes of text each; of the last byte of a row that holds fewer
+    // pixels only their text is taken.
+    const std::int32_t wholeBytes = state.width / 8;
+    const std::int32_t rest = state.width % 8;
+    for (std::int32_t i = 0; i < wholeBytes; ++i) {
+        std::memcpy(text + 16 * i, pixelTexts.of[row[i]], 16);
+    }
+    if (rest != 0) {
+        std::memcpy(text + 16 * wholeBytes, pixelTexts.of[row[wholeBytes]], static_cast<std::size_t>(2 * rest));
     }
     return writeAll(handle, text, state.codecRowBytes);
 }
@@ -85,6 +86,24 @@ constexpr SampleTexts makeSampleTexts()
 
 constexpr SampleTexts sampleTexts = makeSampleTexts();
 
+// The texts of `count` samples from `out` on, four bytes of each at once: the bytes past a text are
+// overwritten by the next one or never written out. Answers the end of the last text.
+template <bool trackLargest>
+std::uint8_t* putSampleTexts(const std::uint8_t* samples, std::int32_t count, std::uint8_t* out,
+                             std::uint8_t* largest)
+{
+    const SampleText* texts = sampleTexts.value;
+    std::uint8_t most = *largest;
+    for (const std::uint8_t* end = samples + count; samples != end; ++samples) {
+        const std::uint8_t sample = *samples;
+        if (trackLargest) most = std::max(most, sample);
+        std::memcpy(out, texts[sample].bytes, sizeof texts[sample].bytes);
+        out += texts[sample].length;
+    }
+    *largest = most;
+    return out;
+}
+
 // Decimal samples gathered in the row buffer, which is written whenever the next sample's text
 // would not fit. A sample whose text is longer than the whole buffer (an image one pixel wide)
 // goes out on its own, so the file holds the same bytes either way.
@@ -95,28 +114,32 @@ bool writeAsciiSampleRow(std::int32_t handle, FilterState* state, const std::uin
     const std::int32_t capacity = state->codecRowBytes;
     std::int32_t fill = 0;
     std::uint8_t largest = 0;
+    // Once a sample of 255 was met no row can raise the maximum any further.
+    const bool tracking = state->maxValue < 255;
     std::int32_t k = 0;
-    for (; k < samples; ++k) {
+    while (k < samples) {
+        // As many samples as have room for the longest text go in without a check each.
+        const std::int32_t batch = std::min((capacity - fill) / 4, samples - k);
+        if (batch > 0) {
+            const auto put = tracking ? putSampleTexts<true> : putSampleTexts<false>;
+            fill = static_cast<std::int32_t>(put(row + k, batch, text + fill, &largest) - text);
+            k += batch;
+            continue;
+        }
         const std::uint8_t sample = row[k];
         largest = std::max(largest, sample);
         const SampleText& next = sampleTexts.value[sample];
-        if (fill + 4 <= capacity) {
-            // Room for the longest text: four bytes go in at once, and the ones past this text
-            // are overwritten by the next or never written out.
-            std::memcpy(text + fill, next.bytes, sizeof next.bytes);
-            fill += next.length;
-            continue;
-        }
         if (fill + next.length > capacity && fill > 0) {
             if (!writeAll(handle, text, fill)) break;
             fill = 0;
         }
         if (next.length > capacity) {
             if (!writeAll(handle, next.bytes, next.length)) break;
-            continue;
+        } else {
+            std::memcpy(text + fill, next.bytes, static_cast<std::size_t>(next.length));
+            fill += next.length;
         }
-        std::memcpy(text + fill, next.bytes, static_cast<std::size_t>(next.length));
-        fill += next.length;
+        ++k;
     }
     state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
     if (k < samples) return false;

@@ -198,10 +198,18 @@ void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
     case RowMethod::mapBits: {
         // Each output bit is the table's bit for its source bit: set where the source is set
         // when entry 1 is white, where it is clear when entry 0 is.
-        const std::uint8_t whenSet = plan.gray[1] != 0 ? 0xFF : 0x00;
-        const std::uint8_t whenClear = plan.gray[0] != 0 ? 0xFF : 0x00;
+        // Four bytes at a time: a bitmap row is long and this is the whole of its conversion.
+        const std::uint32_t whenSet = plan.gray[1] != 0 ? 0xFFFFFFFFu : 0u;
+        const std::uint32_t whenClear = plan.gray[0] != 0 ? 0xFFFFFFFFu : 0u;
         const std::size_t bytes = plan.rowBytes;
-        for (std::size_t i = 0; i < bytes; ++i) {
+        std::size_t i = 0;
+        for (; i + 4 <= bytes; i += 4) {
+            std::uint32_t in;
+            std::memcpy(&in, row + i, sizeof in);
+            in = (in & whenSet) | (~in & whenClear);
+            std::memcpy(out + i, &in, sizeof in);
+        }
+        for (; i < bytes; ++i) {
             const std::uint8_t in = row[i];
             out[i] = static_cast<std::uint8_t>((in & whenSet) | (~in & whenClear));
         }
