@@ -7,7 +7,9 @@
 
 namespace imgkernel {
 
-constexpr std::int32_t streamBufferSize = 64 * 1024;
+// Large enough that the file system takes each write in big folios: 64 KiB writes go about a
+// fifth slower to the page cache.
+constexpr std::int32_t streamBufferSize = 256 * 1024;
 
 // What the buffer holds. The file's own offset follows from it:
 //   empty:        the file offset is the logical position;
