@@ -177,6 +177,8 @@ std::int32_t bufferedSeek(BufferedStream& stream, std::int32_t offset, std::int3
         stream.position = target;
         return static_cast<std::int32_t>(target);
     }
+    // With nothing buffered the file offset is the position already.
+    if (stream.use == BufferUse::empty && target == stream.position) return static_cast<std::int32_t>(target);
     if (!flushPendingWrites(stream)) return -1;
     forgetBuffer(stream);
     if (fileSeek(stream.file, target, SeekFrom::start) != target) {
