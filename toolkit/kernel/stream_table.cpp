@@ -22,7 +22,8 @@ struct SlotBlock {
 struct StreamTable {
     std::mutex lock;                         // guards `taken` and the making of blocks
     std::vector<bool> taken;                 // by handle: reserved, open or about to be
-    std::atomic<SlotBlock*> blocks[blockCount] = {};  // null: not made yet; never freed
+    // Read by every operation on every stream: kept off the line that opens and closes write.
+    alignas(64) std::atomic<SlotBlock*> blocks[blockCount] = {};  // null: not made yet; never freed
 };
 
 // Never destroyed: a host or module may still close its streams while the process exits.

@@ -11,7 +11,9 @@
 
 namespace imgkernel {
 
-struct StreamSlot {
+// A cache line or more to itself: threads on neighbouring handles would otherwise take turns at
+// one line for every lock and every position they update.
+struct alignas(64) StreamSlot {
     std::mutex lock;    // held for every operation on the stream, open and close included
     bool open = false;  // under `lock`: the slot holds an open stream
     BufferedStream stream;
