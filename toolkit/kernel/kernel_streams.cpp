@@ -33,24 +33,36 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
     if (name == nullptr || !decodeOpenRequest(flags, mode, &request)) return -1;
     const int file = fileOpen(name, request);
     if (file < 0) return -1;
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[streamBufferSize]);
-    const std::int32_t handle = buffer ? reserveHandle() : -1;
+    const std::int32_t handle = reserveHandle();
     StreamSlot* const slot = handle >= 0 ? findSlot(handle) : nullptr;
     if (slot == nullptr) {
+        if (handle >= 0) releaseHandle(handle);
         fileClose(file);
         return -1;
     }
+    bool opened = false;
     {
         // Nobody else can open this slot: its handle is reserved until its close gives it back.
         std::lock_guard<std::mutex> guard(slot->lock);
-        BufferedStream& stream = slot->stream;
-        stream = BufferedStream{};
-        stream.buffer = std::move(buffer);
-        stream.file = file;
-        stream.canRead = request.read;
-        stream.canWrite = request.write;
-        stream.append = request.append;
-        slot->open = true;
+        std::unique_ptr<std::uint8_t[]> buffer = std::move(slot->spareBuffer);
+        if (!buffer) buffer.reset(new (std::nothrow) std::uint8_t[streamBufferSize]);
+        if (buffer) {
+            BufferedStream& stream = slot->stream;
+            stream = BufferedStream{};
+            stream.buffer = std::move(buffer);
+            stream.file = file;
+            stream.canRead = request.read;
+            stream.canWrite = request.write;
+            stream.append = request.append;
+            slot->open = true;
+            opened = true;
+        }
+    }
+    if (!opened) {
+        // Out of memory for the buffer: the handle was never open, so nobody else touches it.
+        releaseHandle(handle);
+        fileClose(file);
+        return -1;
     }
     callCounts.openHandles.fetch_add(1);
     return handle;
@@ -82,8 +94,12 @@ std::int32_t kernelClose(std::int32_t handle, std::uintptr_t)
         if (!slot->open) return -1;
         slot->open = false;
         ok = bufferedClose(slot->stream);
-        // Freed outside the lock; a closed slot keeps no buffer.
-        buffer = std::move(slot->stream.buffer);
+        // Kept for the handle's next open, or freed outside the lock.
+        if (slotKeepsBuffer(handle)) {
+            slot->spareBuffer = std::move(slot->stream.buffer);
+        } else {
+            buffer = std::move(slot->stream.buffer);
+        }
     }
     // Only once the slot is closed may a later open take the handle again.
     releaseHandle(handle);

@@ -67,6 +67,11 @@ void releaseHandle(std::int32_t handle)
     }
 }
 
+bool slotKeepsBuffer(std::int32_t handle)
+{
+    return handle >= 0 && handle < 64;
+}
+
 StreamSlot* findSlot(std::int32_t handle)
 {
     if (handle < 0 || static_cast<std::size_t>(handle) >= maxHandles) return nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "toolkit/kernel/buffered_stream.h"
@@ -17,7 +18,15 @@ struct alignas(64) StreamSlot {
     std::mutex lock;    // held for every operation on the stream, open and close included
     bool open = false;  // under `lock`: the slot holds an open stream
     BufferedStream stream;
+    // Under `lock`: the buffer of the last stream closed in this slot, for the next open of the
+    // handle, so that a host opening file after file does not get (and fault in) fresh memory
+    // every time. Only the lowest handles keep one (slotKeepsBuffer).
+    std::unique_ptr<std::uint8_t[]> spareBuffer;
 };
+
+// Whether a closed stream's slot keeps its buffer: the few handles a host uses again and again
+// do; a host that once held thousands of streams at once gets their memory back.
+bool slotKeepsBuffer(std::int32_t handle);
 
 // Reserves the lowest free handle (never negative), or -1 when the table is full or out of
 // memory. The slot is not open yet: the caller fills its stream and sets `open` under its lock.

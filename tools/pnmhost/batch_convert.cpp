@@ -24,9 +24,11 @@ void convertTasks(Batch* batch)
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
+    // One bitmap for all of this thread's files: its storage is reused where it is large enough.
+    HostImage image{};
     const std::size_t count = batch->tasks->size();
     for (std::size_t i = batch->next++; i < count; i = batch->next++) {
-        batch->outcomes[i] = convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false);
+        batch->outcomes[i] = convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false, &image);
         const std::lock_guard<std::mutex> lock(batch->progressLock);
         ++batch->done;
         showProgress(&batch->bar, batch->done, static_cast<std::int32_t>(count));

@@ -110,8 +110,9 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
+    HostImage image{};
     const ConvertOutcome outcome =
-        convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal());
+        convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image);
     if (!outcome.saved) {
         std::cerr << outcome.line << '\n';
         return ExitRefused;

@@ -32,9 +32,10 @@ ConvertOutcome notSaved(const ConvertTask& task, std::int32_t result, const std:
 }  // namespace
 
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
-                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress)
+                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
+                           HostImage* bitmap)
 {
-    HostImage image{};
+    HostImage& image = *bitmap;
     ProgressBar bar;
     startProgress(&bar, progress, "loading " + task.in);
     const LoadOutcome loaded = hostLoadWatched(entries, task.in.c_str(), hostContext, &image,

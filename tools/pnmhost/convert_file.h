@@ -8,6 +8,7 @@
 #include "runtime/context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/forwarding_streams.h"
+#include "toolkit/host/host_image.h"
 
 struct ConvertTask {
     std::string in;
@@ -23,6 +24,8 @@ struct ConvertOutcome {
 };
 
 // The module reads and writes through hostContext, whose table forwards into `counts`: the
-// calling thread's own. With `progress`, a bar on standard error for a long load or save.
+// calling thread's own. With `progress`, a bar on standard error for a long load or save. The
+// image is loaded into `bitmap`, whose storage a thread may keep from one file to the next.
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
-                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress);
+                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
+                           HostImage* bitmap);
