@@ -63,6 +63,36 @@ constexpr RasterByteClasses makeRasterByteClasses()
 
 constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
 
+// A sample of one to three digits and the separator after it, at `text` (four bytes readable):
+// stores its value modulo 256 and answers the bytes taken, or 0 when the text is anything else.
+// The four bytes are classified at once in a word and the length chosen without branches: with
+// samples of every length mixed, a branch on it would be a guess that often fails.
+struct ShortSampleWeights {
+    std::uint32_t first;
+    std::uint32_t second;
+    std::uint32_t third;
+};
+constexpr ShortSampleWeights shortSampleWeights[4] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
+
+inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample)
+{
+    std::uint32_t word;
+    std::memcpy(&word, text, sizeof word);
+    // Digits become 0 to 9; the top bit of a byte then marks every byte that is no digit. No
+    // byte's sum carries into the next.
+    const std::uint32_t values = word ^ 0x30303030u;
+    const std::uint32_t noDigit = (((values & 0x7F7F7F7Fu) + 0x76767676u) | values) & 0x80808080u;
+    // Bytes are in memory order from the low end: the first byte that is no digit ends the
+    // sample. A fourth digit, or none at the start, is left to the byte-wise reader.
+    const std::int32_t length = noDigit == 0 ? 4 : __builtin_ctz(noDigit) / 8;
+    if (length == 0 || length == 4 || rasterByteClasses.of[text[length]] != RasterByte::Separator) return 0;
+    const ShortSampleWeights& weights = shortSampleWeights[length];
+    const std::uint32_t value = weights.first * (values & 0xFFu) + weights.second * ((values >> 8) & 0xFFu) +
+                                weights.third * ((values >> 16) & 0xFFu);
+    *sample = static_cast<std::uint8_t>(value);
+    return length + 1;
+}
+
 // Decimal samples, each completed by the separator after it, accumulated modulo 256. Answers the
 // number of complete pixels.
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
@@ -83,6 +113,21 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         const std::int32_t got = streamRead(handle, raw, wanted);
         if (got <= 0) break;
         for (std::int32_t i = 0; i < got; ++i) {
+            // Whole samples of one to three digits and their separator at once, where four
+            // bytes are at hand; anything else goes byte by byte below.
+            if (afterSeparator) {
+                while (i + 4 <= got) {
+                    const std::int32_t taken = takeShortSample(raw + i, &row[done]);
+                    if (taken == 0) break;
+                    i += taken;
+                    if (++done == samples) break;
+                }
+                if (done == samples) {
+                    stop = true;
+                    break;
+                }
+                if (i >= got) break;
+            }
             const std::uint8_t byte = raw[i];
             const RasterByte kind = rasterByteClasses.of[byte];
             if (kind == RasterByte::Digit) {
