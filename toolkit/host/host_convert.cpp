@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "toolkit/host/gray_level.h"
 #include "toolkit/host/host_image.h"
 
 static_assert(std::is_same_v<decltype(&hostBeginConvert), BeginConvertFunction>, "begin signature");
@@ -24,11 +25,6 @@ struct Rgb {
 bool knownDepth(std::int32_t bitsPerPixel)
 {
     return bitsPerPixel == 1 || bitsPerPixel == 8 || bitsPerPixel == 24;
-}
-
-std::int64_t strideOf(std::int64_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
 ConversionLog* logOf(std::uintptr_t convertParam2)
@@ -59,15 +55,9 @@ Rgb colorOfSample(const KernelBitmap& record, std::int32_t sourceBits, std::uint
     return Rgb{entry.color[0], entry.color[1], entry.color[2]};
 }
 
-// Exact for a gray colour, since the weights add up to 1000.
-inline std::uint8_t grayOf(std::uint32_t r, std::uint32_t g, std::uint32_t b)
-{
-    return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-}
-
 inline std::uint8_t grayOf(Rgb color)
 {
-    return grayOf(color.r, color.g, color.b);
+    return hostGrayLevel(color.r, color.g, color.b);
 }
 
 // How the rows of a strip are made. The image's palette and depth may change between strips, so
@@ -250,13 +240,13 @@ void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
     case RowMethod::colorToGray:
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-            out[x] = grayOf(p[0], p[1], p[2]);
+            out[x] = hostGrayLevel(p[0], p[1], p[2]);
         }
         return;
     case RowMethod::colorToBits:
         packBits(width, out, [&](std::int32_t x) -> std::uint32_t {
             const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-            return bitOf(grayOf(p[0], p[1], p[2]));
+            return bitOf(hostGrayLevel(p[0], p[1], p[2]));
         });
         return;
     }
@@ -296,7 +286,7 @@ std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
         return Failure;
     }
     if (convertContext == nullptr || stripBuffer == nullptr || rowsPerStrip < 1) return Failure;
-    const std::int64_t stride = strideOf(image->record.bitmap.width, bitsPerPixel);
+    const std::int64_t stride = hostRowStride(image->record.bitmap.width, bitsPerPixel);
     const std::int64_t size = stride * rowsPerStrip;
     if (size > 0x7FFFFFFF) return Failure;
 
@@ -317,18 +307,27 @@ std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
     return Success;
 }
 
+const std::uint8_t* imageRowAt(std::uintptr_t user, std::int32_t storedRow)
+{
+    const auto* image = reinterpret_cast<const HostImage*>(user);
+    // An image of width 0 holds no bytes, and its rows read none.
+    static const std::uint8_t noBytes = 0;
+    if (image->pixels.empty()) return &noBytes;
+    return image->pixels.data() + static_cast<std::size_t>(storedRow) * image->bytesPerLine;
+}
+
 std::int32_t convert(std::uintptr_t convertContext, void* stripBuffer, std::int32_t firstStoredRow,
-                     std::int32_t rowsPerStrip, const HostImage* image)
+                     std::int32_t rowsPerStrip, const HostImage* format, const RowSource& source)
 {
     auto* conversion = reinterpret_cast<Conversion*>(convertContext);
-    if (conversion == nullptr || image == nullptr) return Failure;
+    if (conversion == nullptr || format == nullptr) return Failure;
     if (stripBuffer != conversion->strip.data()) return Failure;
     if (rowsPerStrip < 0 || rowsPerStrip > conversion->rowsPerStrip) return Failure;
 
     auto* out = static_cast<std::uint8_t*>(stripBuffer);
     const std::size_t stride = static_cast<std::size_t>(conversion->stride);
-    const RowPlan& plan = currentPlan(*conversion, *image, stride);
-    const std::int32_t height = image->record.bitmap.height;
+    const RowPlan& plan = currentPlan(*conversion, *format, stride);
+    const std::int32_t height = format->record.bitmap.height;
     for (std::int32_t i = 0; i < rowsPerStrip; ++i) {
         std::uint8_t* target = out + stride * static_cast<std::size_t>(i);
         const std::int64_t stored = static_cast<std::int64_t>(firstStoredRow) + i;
@@ -336,8 +335,8 @@ std::int32_t convert(std::uintptr_t convertContext, void* stripBuffer, std::int3
             std::memset(target, 0, stride);
             continue;
         }
-        const std::uint8_t* row =
-            image->pixels.data() + static_cast<std::size_t>(stored) * image->bytesPerLine;
+        const std::uint8_t* row = source.rowAt(source.user, static_cast<std::int32_t>(stored));
+        if (row == nullptr) return Failure;
         convertRow(plan, row, target);
         std::memset(target + plan.rowBytes, 0, stride - plan.rowBytes);
     }
@@ -379,8 +378,9 @@ std::int32_t hostConvertStrip(HostBitmap* bitmap, std::uintptr_t convertContext,
                               std::uintptr_t convertParam2, std::uintptr_t extraData)
 {
     ConversionLog* log = logOf(convertParam2);
-    std::int32_t answer = convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip,
-                                  reinterpret_cast<const HostImage*>(convertParam1));
+    const auto* image = reinterpret_cast<const HostImage*>(convertParam1);
+    std::int32_t answer = convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, image,
+                                  RowSource{imageRowAt, convertParam1});
     if (log != nullptr && answer == Success && log->answerAtStrip != 0) {
         std::int32_t strips = 1;
         for (const ConvertCallRecord& call : log->calls) {
@@ -392,6 +392,13 @@ std::int32_t hostConvertStrip(HostBitmap* bitmap, std::uintptr_t convertContext,
                                 convertFlags, convertContext, stripBuffer, extraData, convertFlags,
                                 convertContext, stripBuffer, extraData, 0});
     return answer;
+}
+
+std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuffer,
+                                  std::int32_t firstStoredRow, std::int32_t rowsPerStrip,
+                                  const HostImage& format, const RowSource& source)
+{
+    return convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, &format, source);
 }
 
 void hostSetEndConvertLog(ConversionLog* log)

@@ -9,6 +9,8 @@
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 
+struct HostImage;
+
 // What a successful hostBeginConvert leaves in *extraData, so that a test can see the module
 // hand the host's value on unchanged.
 constexpr std::uintptr_t hostConvertExtraData = 0x45585444u;
@@ -68,6 +70,20 @@ std::int32_t hostConvertStrip(HostBitmap* bitmap, std::uintptr_t convertContext,
                               std::int32_t firstStoredRow, std::int32_t rowsPerStrip,
                               std::uint32_t convertFlags, std::uintptr_t convertParam1,
                               std::uintptr_t convertParam2, std::uintptr_t extraData);
+
+// Where the rows of a strip come from when they are not in an image's pixels: the stored row's
+// bytesPerLine bytes at the format image's depth, or null when the row cannot be had.
+struct RowSource {
+    const std::uint8_t* (*rowAt)(std::uintptr_t user, std::int32_t storedRow);
+    std::uintptr_t user;
+};
+
+// hostConvertStrip for a conversion that hostBeginConvert set up with `format`, the rows taken
+// from `source`: `format` gives the depth, the width, the height and the palette, and holds no
+// pixels of its own. Failure also when the source has no row to give.
+std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuffer,
+                                  std::int32_t firstStoredRow, std::int32_t rowsPerStrip,
+                                  const HostImage& format, const RowSource& source);
 
 // Frees what begin allocated and sets *convertContext and *stripBuffer to 0; with a 0 context
 // (a begin that failed) there is nothing to free. Always Success. It is given no convertParam2:

@@ -8,19 +8,18 @@ namespace {
 
 constexpr std::int32_t bottomRowFirst = 4;
 
-// The host's own stride: the bits of a row in whole 32-bit words.
-std::int64_t strideOf(std::int64_t width, std::int32_t bitsPerPixel)
+}  // namespace
+
+std::int64_t hostRowStride(std::int64_t width, std::int32_t bitsPerPixel)
 {
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
-
-}  // namespace
 
 bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height,
                        std::int32_t bitsPerPixel)
 {
     if (width < 0 || height < 0) return false;
-    const std::int64_t stride = strideOf(width, bitsPerPixel);
+    const std::int64_t stride = hostRowStride(width, bitsPerPixel);
     const std::int64_t size = stride * height;
     if (stride > 0x7FFFFFFF || size > 0x7FFFFFFF) return false;
     std::memset(&image->record, 0, sizeof image->record);

@@ -32,6 +32,8 @@ struct HostImage {
     std::int32_t stopAnswer;
 };
 
+// The host's stride: the bits of a row in whole 32-bit words.
+std::int64_t hostRowStride(std::int64_t width, std::int32_t bitsPerPixel);
 // Sizes the image and zero-fills its record, pixels and palette. False when it cannot be held.
 bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height,
                        std::int32_t bitsPerPixel);

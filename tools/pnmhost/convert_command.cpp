@@ -10,6 +10,7 @@
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/save_variant.h"
+#include "tools/pnmhost/streamed_convert.h"
 #include "tools/pnmhost/usage_text.h"
 
 namespace {
@@ -111,8 +112,11 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
     HostImage image{};
+    // A BMP is written by pnmhost from the whole image; a PNM file streams from load to save.
     const ConvertOutcome outcome =
-        convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image);
+        namesBmpFile(task.out)
+            ? convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image)
+            : convertStreamed(entries, task, standardErrorIsTerminal());
     if (!outcome.saved) {
         std::cerr << outcome.line << '\n';
         return ExitRefused;

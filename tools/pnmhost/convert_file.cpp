@@ -12,24 +12,25 @@
 #include "tools/pnmhost/replace_file.h"
 #include "tools/pnmhost/save_variant.h"
 
-namespace {
-
-std::string savedLine(const ConvertTask& task, const char* variant, const HostImage& image,
-                      std::int32_t bitsPerPixel)
+ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::int32_t width,
+                            std::int32_t height, std::int32_t bitsPerPixel)
 {
-    return task.in + ": saved as " + task.out + " (" + variant + ", " +
-           std::to_string(image.record.bitmap.width) + " x " +
-           std::to_string(image.record.bitmap.height) + ", " + std::to_string(bitsPerPixel) +
-           " bits per pixel)";
+    return ConvertOutcome{true, task.in + ": saved as " + task.out + " (" + variant + ", " +
+                                    std::to_string(width) + " x " + std::to_string(height) + ", " +
+                                    std::to_string(bitsPerPixel) + " bits per pixel)"};
 }
 
-ConvertOutcome notSaved(const ConvertTask& task, std::int32_t result, const std::string& temporary)
+ConvertOutcome notSavedOutcome(const ConvertTask& task, std::int32_t result, const std::string& temporary)
 {
     return ConvertOutcome{false, refusalLine(task.out, "not saved", result, plainMeaning(result)) +
                                      " writing " + temporary};
 }
 
-}  // namespace
+ConvertOutcome notReplacedOutcome(const ConvertTask& task, const std::string& temporary)
+{
+    return ConvertOutcome{false, task.out + ": not saved: cannot rename " + temporary +
+                                     " over it (the new file was removed)"};
+}
 
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
@@ -49,7 +50,7 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     if (namesBmpFile(task.out)) {
         if (!writeBmpFile(temporary, &image)) {
             removeFile(temporary);
-            return notSaved(task, WriteFailed, temporary);
+            return notSavedOutcome(task, WriteFailed, temporary);
         }
     } else {
         const std::int32_t formatCode =
@@ -65,13 +66,13 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
         if (result != Success) {
             // Only what this save created goes: a directory or a file in the way was there before.
             if (counts->writingOpens != writingOpensBefore) removeFile(temporary);
-            return notSaved(task, result, temporary);
+            return notSavedOutcome(task, result, temporary);
         }
     }
     if (!replaceFile(temporary, task.out)) {
         removeFile(temporary);
-        return ConvertOutcome{false, task.out + ": not saved: cannot rename " + temporary +
-                                         " over it (the new file was removed)"};
+        return notReplacedOutcome(task, temporary);
     }
-    return ConvertOutcome{true, savedLine(task, variant.c_str(), image, bitsPerPixel)};
+    return savedOutcome(task, variant.c_str(), image.record.bitmap.width, image.record.bitmap.height,
+                        bitsPerPixel);
 }

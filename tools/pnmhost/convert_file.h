@@ -29,3 +29,10 @@ struct ConvertOutcome {
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
                            HostImage* bitmap);
+
+// The lines of a conversion's end, shared by every way of converting: "IN: saved as OUT (P5, 4 x
+// 2, 8 bits per pixel)", the save's refusal, and a complete file that could not replace OUT.
+ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::int32_t width,
+                            std::int32_t height, std::int32_t bitsPerPixel);
+ConvertOutcome notSavedOutcome(const ConvertTask& task, std::int32_t result, const std::string& temporary);
+ConvertOutcome notReplacedOutcome(const ConvertTask& task, const std::string& temporary);

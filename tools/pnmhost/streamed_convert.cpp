@@ -1,0 +1,180 @@
+#include "tools/pnmhost/streamed_convert.h"
+
+#include <thread>
+
+#include "filter/protocol.h"
+#include "toolkit/host/host_convert.h"
+#include "toolkit/host/host_describe.h"
+#include "toolkit/host/host_image.h"
+#include "toolkit/host/host_load.h"
+#include "toolkit/host/host_save.h"
+#include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/load_problem.h"
+#include "tools/pnmhost/progress_bar.h"
+#include "tools/pnmhost/replace_file.h"
+#include "tools/pnmhost/row_pipe.h"
+#include "tools/pnmhost/save_variant.h"
+
+namespace {
+
+constexpr std::size_t ringBytes = 4u << 20;
+
+// The save's side: its request's convertParam1.
+struct StreamedSave {
+    const FilterEntries* entries;
+    const char* fileName;
+    std::int32_t formatCode;
+    std::int32_t bitsPerPixel;
+    // The image's depth, size and palette as the load gave them, without pixels: the rows come
+    // from the pipe.
+    HostImage format;
+    RowPipe* pipe;
+    ProgressBar* bar;
+    std::int32_t result;
+    bool createdFile;  // the save opened its file for writing, so a failure leaves one to remove
+};
+
+// The load's side: its strip callback's context.
+struct StreamedLoad {
+    KernelBitmap record;
+    std::int32_t bytesPerLine;
+    RowPipe* pipe;
+    StreamedSave* save;
+    std::thread saver;
+    std::int32_t rowsReceived;
+    bool stoppedBySave;  // the save ended before the load, and the load was told to stop
+};
+
+const std::uint8_t* pipeRowAt(std::uintptr_t user, std::int32_t storedRow)
+{
+    return takeRow(reinterpret_cast<RowPipe*>(user), storedRow);
+}
+
+StreamedSave& saveOf(std::uintptr_t convertParam1)
+{
+    return *reinterpret_cast<StreamedSave*>(convertParam1);
+}
+
+std::int32_t beginStreamed(HostBitmap* bitmap, std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
+                           std::uint32_t* convertFlags, void** stripBuffer, std::int32_t rowsPerStrip,
+                           std::uintptr_t convertParam1, std::uintptr_t, std::uintptr_t* extraData)
+{
+    return hostBeginConvert(bitmap, convertContext, bitsPerPixel, convertFlags, stripBuffer, rowsPerStrip,
+                            reinterpret_cast<std::uintptr_t>(&saveOf(convertParam1).format), 0, extraData);
+}
+
+std::int32_t convertStreamed(HostBitmap* bitmap, std::uintptr_t convertContext, void* stripBuffer,
+                             std::int32_t firstStoredRow, std::int32_t rowsPerStrip, std::uint32_t,
+                             std::uintptr_t convertParam1, std::uintptr_t, std::uintptr_t)
+{
+    StreamedSave& save = saveOf(convertParam1);
+    const std::int32_t answer =
+        hostConvertStripFrom(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, save.format,
+                             RowSource{pipeRowAt, reinterpret_cast<std::uintptr_t>(save.pipe)});
+    showProgress(save.bar, std::min(firstStoredRow + rowsPerStrip, bitmap->height), bitmap->height);
+    return answer;
+}
+
+// The whole save, on the thread that calls it, through a host context of that thread's own.
+void runSave(StreamedSave* save)
+{
+    StreamCounts counts;
+    RuntimeContext hostContext;
+    initForwardingContext(&counts, &hostContext);
+    SaveRequest request =
+        hostSaveRequest(save->fileName, save->formatCode, save->bitsPerPixel, &hostContext, &save->format);
+    request.convertParam1 = reinterpret_cast<std::uintptr_t>(save);
+    request.beginConvert = beginStreamed;
+    request.convertStrip = convertStreamed;
+    save->result = save->entries->saveEntry(&request);
+    save->createdFile = counts.writingOpens != 0;
+    endReading(save->pipe);
+}
+
+// The rows go into the pipe. The save starts with the first strip: by then the module has given
+// the bitmap its palette and row order, which the save reads.
+std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripBuffer, std::int32_t,
+                       std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
+{
+    auto* load = reinterpret_cast<StreamedLoad*>(callbackContext);
+    if (!load->saver.joinable()) {
+        load->save->format.record = load->record;
+        try {
+            load->saver = std::thread(runSave, load->save);
+        } catch (...) {
+            return Failure;
+        }
+    }
+    const auto* rows = static_cast<const std::uint8_t*>(stripBuffer);
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        const std::int32_t row = firstRow + i;
+        if (row < 0 || row >= load->record.bitmap.height) continue;
+        if (!putRow(load->pipe, row, rows + static_cast<std::size_t>(i) * load->bytesPerLine)) {
+            load->stoppedBySave = true;
+            return Failure;
+        }
+        ++load->rowsReceived;
+    }
+    return 1;
+}
+
+}  // namespace
+
+ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& task, bool progress)
+{
+    StreamCounts counts;
+    RuntimeContext hostContext;
+    initForwardingContext(&counts, &hostContext);
+    LoadOutcome loaded{};
+    loaded.infoResult = hostDescribeFile(entries, task.in.c_str(), &hostContext, &loaded.info);
+    if (loaded.infoResult != Success) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+
+    RowPipe pipe;
+    const FileInfo& info = loaded.info;
+    const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
+    if (stride > 0x7FFFFFFF || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
+        loaded.infoResult = Failure;
+        return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+    }
+    const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
+    const std::string temporary = temporaryNameFor(task.out);
+    ProgressBar bar;
+    startProgress(&bar, progress, "converting " + task.in);
+
+    StreamedSave save{&entries, temporary.c_str(), formatCode, bitsPerPixelForFormatCode(formatCode),
+                      HostImage{}, &pipe, &bar, Failure, false};
+    save.format.bitsPerPixel = info.bitsPerPixel;
+    save.format.bytesPerLine = pipe.bytesPerLine;
+    StreamedLoad load{KernelBitmap{}, pipe.bytesPerLine, &pipe, &save, std::thread(), 0, false};
+    load.record.bitmap.width = info.width;
+    load.record.bitmap.height = info.height;
+    load.record.bitmap.rowOrder = 1;
+    PageOptions pageOptions{};
+    pageOptions.pageNumber = 1;
+    LoadRequest request = hostLoadRequest(task.in.c_str(), &load.record.bitmap, pipeStrip,
+                                          reinterpret_cast<std::uintptr_t>(&load), &hostContext, &pageOptions);
+    loaded.loadResult = entries.loadEntry(&request);
+    loaded.rowsReceived = load.rowsReceived;
+    endWriting(&pipe);
+    if (load.saver.joinable()) {
+        load.saver.join();
+    } else if (loaded.loadResult == Success) {
+        // No strip came (an image of no rows): the save has nothing to wait for.
+        save.format.record = load.record;
+        runSave(&save);
+    }
+    finishProgress(&bar);
+
+    const bool loadFailed = loaded.loadResult != Success && !load.stoppedBySave;
+    if (loadFailed || save.result != Success) {
+        if (save.createdFile) removeFile(temporary);
+        if (loadFailed) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+        return notSavedOutcome(task, save.result, temporary);
+    }
+    if (!replaceFile(temporary, task.out)) {
+        removeFile(temporary);
+        return notReplacedOutcome(task, temporary);
+    }
+    return savedOutcome(task, magicForFormatCode(formatCode), info.width, info.height, save.bitsPerPixel);
+}
