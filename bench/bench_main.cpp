@@ -165,7 +165,7 @@ void decodeWorkload(const Options& options, const Variant& variant, const FileSe
     // Every file of a set has the same size, so one kept bitmap serves them all.
     HostImage kept{};
     if (!moduleLoadNew(set.paths[0].c_str(), &kept)) fail("the module cannot load " + set.paths[0]);
-    std::vector<std::uint8_t> buffer;
+    RawBytes buffer;
 
     std::vector<Contender> contenders;
     contenders.push_back({"fresh", overFiles(set, [](const char* path) {
@@ -200,7 +200,7 @@ void encodeWorkload(const Options& options, const Variant& variant, const FileSe
     // The bitmaps the module saves and the peers write, decoded from the set; the set's bytes are
     // what write() puts out.
     std::vector<HostImage> images(set.paths.size());
-    std::vector<std::vector<std::uint8_t>> bytes(set.paths.size());
+    std::vector<RawBytes> bytes(set.paths.size());
     std::vector<std::string> outputs(set.paths.size());
     for (std::size_t i = 0; i < set.paths.size(); ++i) {
         if (!moduleLoadNew(set.paths[i].c_str(), &images[i])) fail("the module cannot load " + set.paths[i]);
@@ -245,7 +245,7 @@ void infoWorkload(const Options& options, const Variant& variant, const FileSet&
 {
     const std::string workload = std::string("info ") + variant.name + " " + set.label;
     if (!wanted(options, workload)) return;
-    std::vector<std::uint8_t> buffer;
+    RawBytes buffer;
     std::vector<Contender> contenders;
     contenders.push_back({"module", overFiles(set, [](const char* path) {
                               std::int32_t width = 0;
@@ -293,7 +293,7 @@ void scalingWorkload(const Options& options, const Variant& variant, const FileS
         return [image](const char* path) { return moduleLoadInto(path, image.get()); };
     };
     const auto readEach = []() {
-        auto buffer = std::make_shared<std::vector<std::uint8_t>>();
+        auto buffer = std::make_shared<RawBytes>();
         return [buffer](const char* path) { return rawRead(path, buffer.get()); };
     };
     const int n = options.threads;

@@ -229,7 +229,7 @@ bool stbInfo(const char* path)
     return stbi_info(path, &width, &height, &channels) == 1;
 }
 
-bool rawRead(const char* path, std::vector<std::uint8_t>* buffer)
+bool rawRead(const char* path, RawBytes* buffer)
 {
     const int file = open(path, O_RDONLY);
     if (file < 0) return false;
@@ -250,7 +250,7 @@ bool rawRead(const char* path, std::vector<std::uint8_t>* buffer)
     return done == size;
 }
 
-bool rawWrite(const char* path, const std::vector<std::uint8_t>& bytes)
+bool rawWrite(const char* path, const RawBytes& bytes)
 {
     const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0) return false;

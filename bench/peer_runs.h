@@ -2,7 +2,9 @@
 // or write() of the file's bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "toolkit/host/host_image.h"
@@ -26,7 +28,27 @@ bool netpbmPamWrite(const char* path, const HostImage& image, PnmKind kind, bool
 bool stbLoad(const char* path);
 bool stbInfo(const char* path);
 
+// Bytes that start on a cache line, as the physical limit's buffers do: the system copies file
+// data into and out of misaligned memory several times slower, which would understate the limit.
+template <typename T>
+struct CacheLineAllocator {
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count)
+    {
+        return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{64}));
+    }
+    void deallocate(T* block, std::size_t) noexcept { ::operator delete(block, std::align_val_t{64}); }
+    template <typename U>
+    bool operator==(const CacheLineAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!=(const CacheLineAllocator<U>&) const noexcept { return false; }
+};
+using RawBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>>;
+
 // open, read() the whole file into `buffer` (grown when too small, else kept), close.
-bool rawRead(const char* path, std::vector<std::uint8_t>* buffer);
+bool rawRead(const char* path, RawBytes* buffer);
 // open (truncating), write() the bytes, close.
-bool rawWrite(const char* path, const std::vector<std::uint8_t>& bytes);
+bool rawWrite(const char* path, const RawBytes& bytes);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "toolkit/kernel/file_access.h"
 
 namespace imgkernel {
 
 namespace {
+
+constexpr std::align_val_t streamBufferAlignment{64};
 
 void forgetBuffer(BufferedStream& stream)
 {
@@ -70,6 +73,17 @@ std::int32_t partialResult(std::int32_t done, bool failed)
 }
 
 }  // namespace
+
+void StreamBufferRelease::operator()(std::uint8_t* buffer) const noexcept
+{
+    ::operator delete[](buffer, streamBufferAlignment);
+}
+
+StreamBuffer newStreamBuffer()
+{
+    return StreamBuffer(static_cast<std::uint8_t*>(
+        ::operator new[](static_cast<std::size_t>(streamBufferSize), streamBufferAlignment, std::nothrow)));
+}
 
 std::int32_t bufferedRead(BufferedStream& stream, void* destination, std::int32_t count)
 {

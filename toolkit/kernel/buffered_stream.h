@@ -11,6 +11,15 @@ namespace imgkernel {
 // fifth slower to the page cache.
 constexpr std::int32_t streamBufferSize = 256 * 1024;
 
+// A stream's buffer starts on a cache line: the system copies file data into and out of
+// misaligned memory several times slower.
+struct StreamBufferRelease {
+    void operator()(std::uint8_t* buffer) const noexcept;
+};
+using StreamBuffer = std::unique_ptr<std::uint8_t[], StreamBufferRelease>;
+// streamBufferSize bytes, or null when they cannot be had.
+StreamBuffer newStreamBuffer();
+
 // What the buffer holds. The file's own offset follows from it:
 //   empty:        the file offset is the logical position;
 //   readAhead:    bytes [bufferOffset, bufferOffset + filled) of the file, the caller has had
@@ -24,7 +33,7 @@ struct BufferedStream {
     bool canRead = false;
     bool canWrite = false;
     bool append = false;
-    std::unique_ptr<std::uint8_t[]> buffer;  // streamBufferSize bytes
+    StreamBuffer buffer;  // streamBufferSize bytes
     BufferUse use = BufferUse::empty;
     std::int64_t bufferOffset = 0;
     std::int32_t filled = 0;

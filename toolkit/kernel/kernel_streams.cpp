@@ -44,8 +44,8 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
     {
         // Nobody else can open this slot: its handle is reserved until its close gives it back.
         std::lock_guard<std::mutex> guard(slot->lock);
-        std::unique_ptr<std::uint8_t[]> buffer = std::move(slot->spareBuffer);
-        if (!buffer) buffer.reset(new (std::nothrow) std::uint8_t[streamBufferSize]);
+        StreamBuffer buffer = std::move(slot->spareBuffer);
+        if (!buffer) buffer = newStreamBuffer();
         if (buffer) {
             BufferedStream& stream = slot->stream;
             stream = BufferedStream{};
@@ -87,7 +87,7 @@ std::int32_t kernelClose(std::int32_t handle, std::uintptr_t)
 {
     StreamSlot* const slot = findSlot(handle);
     if (slot == nullptr) return -1;
-    std::unique_ptr<std::uint8_t[]> buffer;
+    StreamBuffer buffer;
     bool ok = false;
     {
         std::lock_guard<std::mutex> guard(slot->lock);

@@ -21,7 +21,7 @@ struct alignas(64) StreamSlot {
     // Under `lock`: the buffer of the last stream closed in this slot, for the next open of the
     // handle, so that a host opening file after file does not get (and fault in) fresh memory
     // every time. Only the lowest handles keep one (slotKeepsBuffer).
-    std::unique_ptr<std::uint8_t[]> spareBuffer;
+    StreamBuffer spareBuffer;
 };
 
 // Whether a closed stream's slot keeps its buffer: the few handles a host uses again and again
