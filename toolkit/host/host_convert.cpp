@@ -193,6 +193,11 @@ void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
         const std::uint32_t whenClear = plan.gray[0] != 0 ? 0xFFFFFFFFu : 0u;
         const std::size_t bytes = plan.rowBytes;
         std::size_t i = 0;
+        // Entry 0 black and entry 1 white, as a decoded bitmap has them: the bits stay.
+        if (whenSet != 0 && whenClear == 0) {
+            std::memcpy(out, row, bytes);
+            i = bytes;
+        }
         for (; i + 4 <= bytes; i += 4) {
             std::uint32_t in;
             std::memcpy(&in, row + i, sizeof in);
