@@ -200,7 +200,7 @@ TEST(KernelStreamReadPipe, ReadsDeliverTheFullCountAcrossShortSystemReads)
     TempDir dir;
     const std::string name = dir.file("pipe");
     ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-    const Bytes content = patternBytes(400000);
+    const Bytes content = patternBytes(static_cast<std::size_t>(kernelBufferSize) + 200000);
     std::thread writer([&] {
         const int file = ::open(name.c_str(), O_WRONLY);
         if (file < 0) return;
@@ -219,8 +219,8 @@ TEST(KernelStreamReadPipe, ReadsDeliverTheFullCountAcrossShortSystemReads)
     std::int32_t rest = -1;
     if (handle >= 0) {
         small = kernelRead(handle, got.data(), 1000, 0);                  // through the buffer
-        large = kernelRead(handle, got.data() + 1000, 300000, 0);         // straight to the caller
-        rest = kernelRead(handle, got.data() + 301000, 100000, 0);        // to the end
+        large = kernelRead(handle, got.data() + 1000, kernelBufferSize + 100000, 0);  // straight to the caller
+        rest = kernelRead(handle, got.data() + 1000 + kernelBufferSize + 100000, 100000, 0);  // to the end
         // Whatever the reads left in the pipe would hold the writer up forever.
         Bytes drain(65536);
         while (kernelRead(handle, drain.data(), 65536, 0) > 0) {
@@ -229,7 +229,7 @@ TEST(KernelStreamReadPipe, ReadsDeliverTheFullCountAcrossShortSystemReads)
     writer.join();
     ASSERT_GE(handle, 0);
     EXPECT_EQ(small, 1000);
-    EXPECT_EQ(large, 300000);
+    EXPECT_EQ(large, kernelBufferSize + 100000);
     EXPECT_EQ(rest, 99000);
     got.resize(content.size());
     EXPECT_EQ(got, content);

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "toolkit/kernel/buffered_stream.h"
 #include "toolkit/kernel/imgkernel.h"
 
 // The size of the kernel's stream buffer: reads and writes around it are where buffering faults
-// show. The tests hold for any buffer size; this one only makes them sharp.
-constexpr std::int32_t kernelBufferSize = 64 * 1024;
+// show. The tests hold for any buffer size; the kernel's own makes them sharp.
+constexpr std::int32_t kernelBufferSize = imgkernel::streamBufferSize;
 
 constexpr std::int32_t readOnly = 0x0;
 constexpr std::int32_t writeOnly = 0x1;

@@ -7,9 +7,9 @@
 
 namespace imgkernel {
 
-// Large enough that the file system takes each write in big folios: 64 KiB writes go about a
-// fifth slower to the page cache.
-constexpr std::int32_t streamBufferSize = 256 * 1024;
+// Large enough that the file system takes each write in big pieces: written in 64 KiB pieces, a
+// file reaches the page cache about a fifth slower, in 256 KiB pieces about a tenth.
+constexpr std::int32_t streamBufferSize = 1024 * 1024;
 
 // A stream's buffer starts on a cache line: the system copies file data into and out of
 // misaligned memory several times slower.

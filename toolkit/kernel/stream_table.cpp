@@ -69,7 +69,7 @@ void releaseHandle(std::int32_t handle)
 
 bool slotKeepsBuffer(std::int32_t handle)
 {
-    return handle >= 0 && handle < 64;
+    return handle >= 0 && handle < 32;
 }
 
 StreamSlot* findSlot(std::int32_t handle)

@@ -20,7 +20,7 @@ struct alignas(64) StreamSlot {
     BufferedStream stream;
     // Under `lock`: the buffer of the last stream closed in this slot, for the next open of the
     // handle, so that a host opening file after file does not get (and fault in) fresh memory
-    // every time. Only the lowest handles keep one (slotKeepsBuffer).
+    // every time. Only the 32 lowest handles keep one (slotKeepsBuffer).
     StreamBuffer spareBuffer;
 };
 
