@@ -43,7 +43,9 @@ __attribute__((target("sse2"), force_align_arg_pointer)) void complementSse2(
 
 bool haveSse2()
 {
-    static const bool have = __builtin_cpu_supports("sse2");
+    // The processor's features are read here, not left to a constructor that may not have run
+    // yet when a host calls in early.
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
     return have;
 }
 #endif
