@@ -29,21 +29,7 @@ bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height
     image->bitsPerPixel = bitsPerPixel;
     image->bytesPerLine = static_cast<std::int32_t>(stride);
     image->deliveries.clear();
-    const auto bytes = static_cast<std::size_t>(size);
-    // Storage large enough is kept and cleared; other sizes get a new block, which is zero
-    // without being written.
-    if (image->pixels.capacity() >= bytes) {
-        image->pixels.resize(bytes);
-        std::fill(image->pixels.begin(), image->pixels.end(), std::uint8_t{0});
-        return true;
-    }
-    try {
-        PixelBytes().swap(image->pixels);
-        image->pixels.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return image->pixels.assignZeros(static_cast<std::size_t>(size));
 }
 
 const std::uint8_t* hostImageRow(const HostImage& image, std::int32_t topRow)

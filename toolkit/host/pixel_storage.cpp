@@ -1,6 +1,9 @@
 #include "toolkit/host/pixel_storage.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -26,16 +29,71 @@ void offerHugePages(void* block, std::size_t bytes)
 void offerHugePages(void*, std::size_t) {}
 #endif
 
-}  // namespace
-
-void* allocateZeroedPixels(std::size_t bytes)
+std::uint8_t* zeroedBlock(std::size_t bytes)
 {
     void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (block != nullptr) offerHugePages(block, bytes);
-    return block;
+    return static_cast<std::uint8_t*>(block);
 }
 
-void releasePixels(void* block)
+}  // namespace
+
+PixelBytes::PixelBytes(const PixelBytes& other)
 {
-    std::free(block);
+    if (other.size_ == 0) return;
+    block_ = zeroedBlock(other.size_);
+    if (block_ == nullptr) throw std::bad_alloc();
+    std::memcpy(block_, other.block_, other.size_);
+    size_ = other.size_;
+    capacity_ = other.size_;
+}
+
+PixelBytes& PixelBytes::operator=(const PixelBytes& other)
+{
+    if (this != &other) {
+        PixelBytes copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+PixelBytes::PixelBytes(PixelBytes&& other) noexcept
+{
+    swap(other);
+}
+
+PixelBytes& PixelBytes::operator=(PixelBytes&& other) noexcept
+{
+    PixelBytes taken(std::move(other));
+    swap(taken);
+    return *this;
+}
+
+PixelBytes::~PixelBytes()
+{
+    std::free(block_);
+}
+
+bool PixelBytes::assignZeros(std::size_t count)
+{
+    if (block_ != nullptr && capacity_ >= count) {
+        std::memset(block_, 0, count);
+        size_ = count;
+        return true;
+    }
+    std::free(block_);
+    size_ = 0;
+    capacity_ = 0;
+    block_ = zeroedBlock(count);
+    if (block_ == nullptr) return false;
+    size_ = count;
+    capacity_ = count;
+    return true;
+}
+
+void PixelBytes::swap(PixelBytes& other) noexcept
+{
+    std::swap(block_, other.block_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
 }

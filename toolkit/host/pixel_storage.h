@@ -1,55 +1,37 @@
 // Storage for a bitmap's pixels that starts out zero without a pass over it: the blocks come from
 // calloc, which takes large ones straight from fresh, zeroed pages. On Linux a large block is
 // also offered to the kernel for huge pages, which spares a new image most of its page faults.
+// Bytes, not elements: nothing is constructed or destroyed one by one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <utility>
-#include <vector>
 
-// Zero-filled, page-friendly blocks.
-void* allocateZeroedPixels(std::size_t bytes);
-void releasePixels(void* block);
+class PixelBytes {
+public:
+    PixelBytes() = default;
+    PixelBytes(const PixelBytes& other);
+    PixelBytes& operator=(const PixelBytes& other);
+    PixelBytes(PixelBytes&& other) noexcept;
+    PixelBytes& operator=(PixelBytes&& other) noexcept;
+    ~PixelBytes();
 
-template <typename T>
-struct ZeroedPixelAllocator {
-    using value_type = T;
+    // Exactly `count` bytes, all zero: a block large enough is kept and cleared, else a new one
+    // is taken. False when it cannot be had; the storage is then empty.
+    bool assignZeros(std::size_t count);
+    void swap(PixelBytes& other) noexcept;
 
-    ZeroedPixelAllocator() = default;
-    template <typename U>
-    ZeroedPixelAllocator(const ZeroedPixelAllocator<U>&) noexcept {}
+    std::uint8_t* data() { return block_; }
+    const std::uint8_t* data() const { return block_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint8_t& operator[](std::size_t i) { return block_[i]; }
+    const std::uint8_t& operator[](std::size_t i) const { return block_[i]; }
+    const std::uint8_t* begin() const { return block_; }
+    const std::uint8_t* end() const { return block_ + size_; }
 
-    T* allocate(std::size_t count)
-    {
-        void* block = allocateZeroedPixels(count * sizeof(T));
-        if (block == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, std::size_t) noexcept { releasePixels(block); }
-
-    // Value-initialising an element of a new block changes nothing: the block is zero already.
-    template <typename U>
-    void construct(U*) noexcept
-    {
-    }
-    template <typename U, typename... Args>
-    void construct(U* where, Args&&... args)
-    {
-        ::new (static_cast<void*>(where)) U(std::forward<Args>(args)...);
-    }
-
-    template <typename U>
-    bool operator==(const ZeroedPixelAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const ZeroedPixelAllocator<U>&) const noexcept
-    {
-        return false;
-    }
+private:
+    std::uint8_t* block_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
-
-using PixelBytes = std::vector<std::uint8_t, ZeroedPixelAllocator<std::uint8_t>>;
