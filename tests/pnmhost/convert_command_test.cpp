@@ -115,6 +115,19 @@ TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
     EXPECT_EQ(pnmSummary("pnmhost_chain_4.pnm"), "P2 3 x 1 max 255: 0 7 15");
 }
 
+// No rows, or rows of no pixels: the save still runs to the end and writes a complete header.
+TEST(ConvertCommand, ImagesWithoutRowsOrColumnsAreSaved)
+{
+    writeFixture("pnmhost_no_rows.ppm", "P6\n5 0\n255\n");
+    writeFixture("pnmhost_no_columns.pgm", "P5\n0 3\n255\n");
+    const PnmhostRun rows = runPnmhost("convert pnmhost_no_rows.ppm pnmhost_no_rows_out.pgm");
+    EXPECT_EQ(rows.status, 0) << rows.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_no_rows_out.pgm"), "P5 5 x 0 max 255:");
+    const PnmhostRun columns = runPnmhost("convert pnmhost_no_columns.pgm pnmhost_no_columns_out.ppm --to P3");
+    EXPECT_EQ(columns.status, 0) << columns.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 1:");
+}
+
 TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
 {
     freshDirectory("pnmhost_load_fails");

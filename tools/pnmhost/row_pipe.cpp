@@ -21,7 +21,8 @@ bool openRowPipe(RowPipe* pipe, std::int32_t bytesPerLine, std::int32_t height, 
     pipe->bytesPerLine = bytesPerLine;
     pipe->capacity = std::max(2, std::min(fitting, std::max(height, 2)));
     try {
-        pipe->ring.assign(static_cast<std::size_t>(pipe->capacity) * static_cast<std::size_t>(bytesPerLine), 0);
+        // Rows of width 0 hold no bytes, but their place in the ring must still be a real one.
+        pipe->ring.assign(std::max<std::size_t>(1, static_cast<std::size_t>(pipe->capacity) * static_cast<std::size_t>(bytesPerLine)), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
