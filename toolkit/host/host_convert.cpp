@@ -188,25 +188,25 @@ void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
     case RowMethod::mapBits: {
         // Each output bit is the table's bit for its source bit: set where the source is set
         // when entry 1 is white, where it is clear when entry 0 is.
-        // Four bytes at a time: a bitmap row is long and this is the whole of its conversion.
         const std::uint32_t whenSet = plan.gray[1] != 0 ? 0xFFFFFFFFu : 0u;
         const std::uint32_t whenClear = plan.gray[0] != 0 ? 0xFFFFFFFFu : 0u;
         const std::size_t bytes = plan.rowBytes;
-        std::size_t i = 0;
-        // Entry 0 black and entry 1 white, as a decoded bitmap has them: the bits stay.
         if (whenSet != 0 && whenClear == 0) {
+            // Entry 0 black and entry 1 white, as a decoded bitmap has them: the bits stay.
             std::memcpy(out, row, bytes);
-            i = bytes;
-        }
-        for (; i + 4 <= bytes; i += 4) {
-            std::uint32_t in;
-            std::memcpy(&in, row + i, sizeof in);
-            in = (in & whenSet) | (~in & whenClear);
-            std::memcpy(out + i, &in, sizeof in);
-        }
-        for (; i < bytes; ++i) {
-            const std::uint8_t in = row[i];
-            out[i] = static_cast<std::uint8_t>((in & whenSet) | (~in & whenClear));
+        } else {
+            // Four bytes at a time: a bitmap row is long and this is the whole of its conversion.
+            std::size_t i = 0;
+            for (; i + 4 <= bytes; i += 4) {
+                std::uint32_t in;
+                std::memcpy(&in, row + i, sizeof in);
+                in = (in & whenSet) | (~in & whenClear);
+                std::memcpy(out + i, &in, sizeof in);
+            }
+            for (; i < bytes; ++i) {
+                const std::uint8_t in = row[i];
+                out[i] = static_cast<std::uint8_t>((in & whenSet) | (~in & whenClear));
+            }
         }
         if ((width & 7) != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (width & 7));
         return;

@@ -12,6 +12,8 @@
 #include "tools/pnmhost/replace_file.h"
 #include "tools/pnmhost/save_variant.h"
 
+namespace {
+
 ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::int32_t width,
                             std::int32_t height, std::int32_t bitsPerPixel)
 {
@@ -20,16 +22,24 @@ ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::i
                                     std::to_string(bitsPerPixel) + " bits per pixel)"};
 }
 
+}  // namespace
+
 ConvertOutcome notSavedOutcome(const ConvertTask& task, std::int32_t result, const std::string& temporary)
 {
     return ConvertOutcome{false, refusalLine(task.out, "not saved", result, plainMeaning(result)) +
                                      " writing " + temporary};
 }
 
-ConvertOutcome notReplacedOutcome(const ConvertTask& task, const std::string& temporary)
+ConvertOutcome replaceOutWithSaved(const ConvertTask& task, const std::string& temporary,
+                                   const char* variant, std::int32_t width, std::int32_t height,
+                                   std::int32_t bitsPerPixel)
 {
-    return ConvertOutcome{false, task.out + ": not saved: cannot rename " + temporary +
-                                     " over it (the new file was removed)"};
+    if (!replaceFile(temporary, task.out)) {
+        removeFile(temporary);
+        return ConvertOutcome{false, task.out + ": not saved: cannot rename " + temporary +
+                                         " over it (the new file was removed)"};
+    }
+    return savedOutcome(task, variant, width, height, bitsPerPixel);
 }
 
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
@@ -69,10 +79,6 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
             return notSavedOutcome(task, result, temporary);
         }
     }
-    if (!replaceFile(temporary, task.out)) {
-        removeFile(temporary);
-        return notReplacedOutcome(task, temporary);
-    }
-    return savedOutcome(task, variant.c_str(), image.record.bitmap.width, image.record.bitmap.height,
-                        bitsPerPixel);
+    return replaceOutWithSaved(task, temporary, variant.c_str(), image.record.bitmap.width,
+                               image.record.bitmap.height, bitsPerPixel);
 }

@@ -30,9 +30,10 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
                            HostImage* bitmap);
 
-// The lines of a conversion's end, shared by every way of converting: "IN: saved as OUT (P5, 4 x
-// 2, 8 bits per pixel)", the save's refusal, and a complete file that could not replace OUT.
-ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::int32_t width,
-                            std::int32_t height, std::int32_t bitsPerPixel);
+// The ends of a conversion, shared by every way of converting. The save's refusal:
 ConvertOutcome notSavedOutcome(const ConvertTask& task, std::int32_t result, const std::string& temporary);
-ConvertOutcome notReplacedOutcome(const ConvertTask& task, const std::string& temporary);
+// The complete temporary file renamed over OUT: "IN: saved as OUT (P5, 4 x 2, 8 bits per pixel)",
+// or, when the rename is refused, the temporary file removed and the refusal.
+ConvertOutcome replaceOutWithSaved(const ConvertTask& task, const std::string& temporary,
+                                   const char* variant, std::int32_t width, std::int32_t height,
+                                   std::int32_t bitsPerPixel);

@@ -38,7 +38,6 @@ struct StreamedSave {
 // The load's side: its strip callback's context.
 struct StreamedLoad {
     KernelBitmap record;
-    std::int32_t bytesPerLine;
     RowPipe* pipe;
     StreamedSave* save;
     std::thread saver;
@@ -110,7 +109,7 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     for (std::int32_t i = 0; i < rowCount; ++i) {
         const std::int32_t row = firstRow + i;
         if (row < 0 || row >= load->record.bitmap.height) continue;
-        if (!putRow(load->pipe, row, rows + static_cast<std::size_t>(i) * load->bytesPerLine)) {
+        if (!putRow(load->pipe, row, rows + static_cast<std::size_t>(i) * load->pipe->bytesPerLine)) {
             load->stoppedBySave = true;
             return Failure;
         }
@@ -146,7 +145,7 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
                       HostImage{}, &pipe, &bar, Failure, false};
     save.format.bitsPerPixel = info.bitsPerPixel;
     save.format.bytesPerLine = pipe.bytesPerLine;
-    StreamedLoad load{KernelBitmap{}, pipe.bytesPerLine, &pipe, &save, std::thread(), 0, false};
+    StreamedLoad load{KernelBitmap{}, &pipe, &save, std::thread(), 0, false};
     load.record.bitmap.width = info.width;
     load.record.bitmap.height = info.height;
     load.record.bitmap.rowOrder = 1;
@@ -172,9 +171,6 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
         if (loadFailed) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
         return notSavedOutcome(task, save.result, temporary);
     }
-    if (!replaceFile(temporary, task.out)) {
-        removeFile(temporary);
-        return notReplacedOutcome(task, temporary);
-    }
-    return savedOutcome(task, magicForFormatCode(formatCode), info.width, info.height, save.bitsPerPixel);
+    return replaceOutWithSaved(task, temporary, magicForFormatCode(formatCode), info.width, info.height,
+                               save.bitsPerPixel);
 }
