@@ -191,6 +191,21 @@ TEST_F(SaveEntry, EachLaterFailureEndsTheSaveWithEverythingGivenBack)
         {"a row cannot be written", [](SaveEntry* t) { t->streams.writeBudget = 25; }, WriteFailed,
          {"beginConvert", "open", "WriteHeader", "SaveExtraData", "BeginWriteStrips", "convertStrip",
           "WriteStrip", "close", "endConvert", "EndSave(0)"}},
+        // The file failed only at its close, after its EndSave: that is not sent again.
+        {"the close fails after a complete save", [](SaveEntry* t) { t->streams.failCloseAt = 1; },
+         WriteFailed,
+         {"beginConvert", "open", "WriteHeader", "SaveExtraData", "BeginWriteStrips", "convertStrip",
+          "WriteStrip", "convertStrip", "WriteStrip", "EndWriteStrips", "EndSave(file)", "close",
+          "endConvert"}},
+        {"the close fails after convertStrip refused: the first failure stands",
+         [](SaveEntry* t) {
+             t->fake.convertFailsAt = 2;
+             t->fake.convertAnswer = 0;
+             t->streams.failCloseAt = 1;
+         },
+         0,
+         {"beginConvert", "open", "WriteHeader", "SaveExtraData", "BeginWriteStrips", "convertStrip",
+          "WriteStrip", "convertStrip", "close", "endConvert", "EndSave(0)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,10 +213,11 @@ TEST_F(SaveEntry, EachLaterFailureEndsTheSaveWithEverythingGivenBack)
         fake = FakeConversion{};
         fake.events = &events;
         fake.streams = &streams;
-        fake.streamCallsSeen = streams.calls.size();
+        streams.calls.clear();
         streams.refuseOpens = false;
         streams.refuseSeeks = false;
         streams.writeBudget = -1;
+        streams.failCloseAt = 0;
         prepareGraymap(2);
         c.arrange(this);
         EXPECT_EQ(run(), c.result);
