@@ -136,7 +136,8 @@ TEST_F(SaveEntry, AnImageOfHeightZeroGetsItsHeaderAlone)
     EXPECT_EQ(events, with(beforeTheFile, {"beginConvert", "open", "WriteHeader", "SaveExtraData",
                                            "BeginWriteStrips", "EndWriteStrips", "EndSave(file)",
                                            "close", "endConvert"}));
-    EXPECT_EQ(written(), "P6\n# KORV Labs.\n3 0\n000\n");
+    // No row will follow to have the header written again: it carries its maximum at once.
+    EXPECT_EQ(written(), "P6\n# KORV Labs.\n3 0\n255\n");
 }
 
 TEST_F(SaveEntry, RefusedSelectionsCreateNoFileAndCallNoHostFunction)

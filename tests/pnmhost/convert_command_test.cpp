@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Names, VariantChoice, testing::ValuesIn(choiceCases),
                              return std::string(info.param.label);
                          });
 
-// A graymap of maximum 15 keeps its levels: the module's palette holds them unscaled, and the
-// module writes the palette's largest level as the new maximum.
+// A graymap of maximum 15 keeps its levels: the module's palette holds them unscaled, a graymap
+// is written with the palette's largest level as its maximum, and a pixmap with the same levels
+// under the maximum 255 of every pixmap the module writes.
 TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
 {
     writeFixture("pnmhost_chain_0.pgm", "P2\n3 1\n15\n0 7 15\n");
@@ -112,7 +113,8 @@ TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
         in = step[0];
     }
     EXPECT_EQ(pnmSummary("pnmhost_chain_1.pnm"), "P5 3 x 1 max 15: 0 7 15");
-    EXPECT_EQ(pnmSummary("pnmhost_chain_2.pnm"), "P3 3 x 1 max 15: 0 0 0 7 7 7 15 15 15");
+    EXPECT_EQ(pnmSummary("pnmhost_chain_2.pnm"), "P3 3 x 1 max 255: 0 0 0 7 7 7 15 15 15");
+    EXPECT_EQ(pnmSummary("pnmhost_chain_3.pnm"), "P6 3 x 1 max 255: 0 0 0 7 7 7 15 15 15");
     EXPECT_EQ(pnmSummary("pnmhost_chain_4.pnm"), "P2 3 x 1 max 255: 0 7 15");
 }
 
@@ -126,7 +128,7 @@ TEST(ConvertCommand, ImagesWithoutRowsOrColumnsAreSaved)
     EXPECT_EQ(pnmSummary("pnmhost_no_rows_out.pgm"), "P5 5 x 0 max 255:");
     const PnmhostRun columns = runPnmhost("convert pnmhost_no_columns.pgm pnmhost_no_columns_out.ppm --to P3");
     EXPECT_EQ(columns.status, 0) << columns.errors;
-    EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 1:");
+    EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 255:");
 }
 
 TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
