@@ -214,18 +214,14 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
         kernelTestFailAllocations(0, 0);
         injectInto(&streams, FailurePoint{Fault::None, 0});
 
+        // A read cut inside the header describes a smaller image than the host's bitmap, sized
+        // for the whole file: refused like one cut inside the raster.
         std::int32_t expected = BadFormat;
         if (point.fault == Fault::Allocation) expected = Failure;
         if (point.fault == Fault::Open) expected = OpenFailed;
-        // A file that ends before the first digit of its height describes an empty image.
-        const std::size_t delivered = bytesDelivered();
-        if (point.fault == Fault::Read && delivered >= 2 && delivered <= sample.heightDigitAt) expected = Success;
         // Closing a file that was only read loses nothing.
         if (point.fault == Fault::Close) expected = Success;
-        EXPECT_EQ(result, expected) << "after " << delivered << " bytes read";
-        if (result == Success && point.fault != Fault::Close) {
-            EXPECT_TRUE(image.deliveries.empty()) << "rows of an image of height 0";
-        }
+        EXPECT_EQ(result, expected) << "after " << bytesDelivered() << " bytes read";
 
         EXPECT_EQ(endLoads, 1);
         expectEveryHandleClosedOnce(streams);
