@@ -92,8 +92,9 @@ std::uint8_t* putSampleTexts(const std::uint8_t* samples, std::int32_t count, st
 {
     const SampleText* texts = sampleTexts.value;
     for (const std::uint8_t* end = samples + count; samples != end; ++samples) {
-        std::memcpy(out, texts[*samples].bytes, sizeof texts[*samples].bytes);
-        out += texts[*samples].length;
+        const SampleText& text = texts[*samples];
+        std::memcpy(out, text.bytes, sizeof text.bytes);
+        out += text.length;
     }
     return out;
 }
