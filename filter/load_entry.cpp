@@ -79,6 +79,15 @@ std::int32_t decodeImage(LoadRequest* request, MessageFunction loadMessage, std:
     return result;
 }
 
+// The host sizes its bitmap from an earlier look at the file, and the load reads the header
+// again: a file replaced in between would deliver rows of another size than the bitmap holds. A
+// bitmap whose width and height are both 0 is not sized yet and takes what the file holds.
+bool fitsHostBitmap(const HostBitmap& bitmap, const FilterState& state)
+{
+    if (bitmap.width == 0 && bitmap.height == 0) return true;
+    return bitmap.width == state.width && bitmap.height == state.height;
+}
+
 }  // namespace
 
 std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage)
@@ -107,7 +116,8 @@ std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage)
 
     state.pageNumber = request->pageOptions->pageNumber;
     std::int32_t result = BadFormat;
-    if (loadMessage(nullptr, ReadHeader, handle, &state) == Success) {
+    if (loadMessage(nullptr, ReadHeader, handle, &state) == Success &&
+        fitsHostBitmap(*request->bitmap, state)) {
         result = decodeImage(request, loadMessage, handle, &state);
     }
 

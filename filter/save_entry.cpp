@@ -49,10 +49,10 @@ std::int32_t writeStrips(SaveRequest* request, MessageFunction saveMessage, std:
 }
 
 // From the header to the last byte, once the file is open. Sends EndSave itself after a complete
-// save, with the file's handle, before the file is closed.
+// save, with the file's handle, before the file is closed, and says so in `endSaveSent`.
 std::int32_t writeFile(SaveRequest* request, MessageFunction saveMessage, std::int32_t handle,
                        FilterState* state, Conversion* conversion, void* rowBuffer,
-                       std::int32_t extraDataFirst)
+                       std::int32_t extraDataFirst, bool* endSaveSent)
 {
     if (saveMessage(request, WriteHeader, handle, state) != Success) return Failure;
     ExtraDataRequest extra{state, conversion->extraData};
@@ -65,13 +65,16 @@ std::int32_t writeFile(SaveRequest* request, MessageFunction saveMessage, std::i
     StripRequest strips{state, &buffers, 0};
     result = writeStrips(request, saveMessage, handle, state, conversion, &strips);
     if (result == Success && extraDataFirst == 0) result = saveMessage(request, SaveExtraData, handle, &extra);
-    if (result == Success) saveMessage(request, EndSave, handle, state);
+    if (result == Success) {
+        saveMessage(request, EndSave, handle, state);
+        *endSaveSent = true;
+    }
     return result;
 }
 
 // The host's conversion around the open file.
 std::int32_t convertAndWrite(SaveRequest* request, MessageFunction saveMessage, FilterState* state,
-                             void* rowBuffer, std::int32_t extraDataFirst)
+                             void* rowBuffer, std::int32_t extraDataFirst, bool* endSaveSent)
 {
     request->saveFlags |= static_cast<std::uint32_t>(state->extraSaveFlags);
     Conversion conversion{0, request->saveFlags, nullptr, 0};
@@ -86,8 +89,11 @@ std::int32_t convertAndWrite(SaveRequest* request, MessageFunction saveMessage, 
         if (handle == -1) {
             result = OpenFailed;
         } else {
-            result = writeFile(request, saveMessage, handle, state, &conversion, rowBuffer, extraDataFirst);
-            streamClose(handle);
+            result = writeFile(request, saveMessage, handle, state, &conversion, rowBuffer,
+                               extraDataFirst, endSaveSent);
+            // A stream may hold the last bytes until its close: a close that fails has lost
+            // them, and the file is not what was saved.
+            if (streamClose(handle) < 0 && result == Success) result = WriteFailed;
         }
     }
     request->endConvert(request->bitmap, &conversion.convertContext, &conversion.convertFlags,
@@ -117,6 +123,7 @@ std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage)
     saveMessage(request, ExtraDataFirst, 0, &extraDataFirst);
 
     SaveSelectRequest select{&state, request};
+    bool endSaveSent = false;
     std::int32_t result = saveMessage(request, SelectSaveFormat, 0, &select);
     if (result == Success) {
         state.bytesPerLine = bytesPerLineFor(state.width, state.bitsPerPixel);
@@ -126,11 +133,13 @@ std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage)
         if (rowBuffer == nullptr) {
             result = Failure;
         } else {
-            result = convertAndWrite(request, saveMessage, &state, rowBuffer, extraDataFirst);
+            result = convertAndWrite(request, saveMessage, &state, rowBuffer, extraDataFirst,
+                                     &endSaveSent);
             kernelFree(rowBuffer);
         }
     }
-    if (result != Success) saveMessage(request, EndSave, 0, &state);
+    // Exactly once: a save whose file failed only at its close had its EndSave already.
+    if (!endSaveSent) saveMessage(request, EndSave, 0, &state);
 
     kernelFree(state.workArea);
     return result;

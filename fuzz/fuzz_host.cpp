@@ -152,6 +152,13 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     const bool stopped = !hugeRows && height > rowsKept;
     fuzzCheck(allocateHostImage(image, width, static_cast<std::int32_t>(rowsKept), bits),
               "the host cannot hold the image");
+    // The module refuses a bitmap sized otherwise than the file; one that keeps only some of
+    // the rows goes to it unsized, width and height 0, and so takes the file's size (the rows
+    // are then only counted, not copied).
+    if (rowsKept < height) {
+        image->record.bitmap.width = 0;
+        image->record.bitmap.height = 0;
+    }
     image->stopAtDelivery = stopped ? static_cast<std::int32_t>(rowsKept) : 0;
     image->stopAnswer = 0;
 

@@ -27,10 +27,11 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
 // Success, BitsMismatch, or the kernel's answer when the palette cannot be read.
 std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state);
 
-// Writes the header at the start of the file and sets headerLength. Success or WriteFailed.
+// Writes the header at the start of the file and sets headerLength. A pixmap's first header,
+// while its rows are still to come, carries the maximum 0. Success or WriteFailed.
 std::int32_t pnmWriteHeader(SaveRequest* request, std::int32_t handle, FilterState* state);
 
 // Encodes the first row of the strip buffer behind what the file holds; after a pixmap's last
-// row, writes its header again with the largest sample met. Success or WriteFailed.
+// row, writes its header again with its maximum, 255. Success or WriteFailed.
 std::int32_t pnmWriteStrip(SaveRequest* request, std::int32_t handle, FilterState* state,
                            void* stripBuffer, void* rowBuffer, std::int32_t stripEndRow);

@@ -69,6 +69,10 @@ std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state)
         // make every sample out of range for other readers; 1 reads back the same pixels.
         state->maxValue = count == 0 ? 255 : std::max<std::int32_t>(1, paletteMaximum(palette, count));
         state->colorCount = state->maxValue + 1;
+    } else {
+        // A pixmap's samples are the host's colour bytes, on the scale 0 to 255: a smaller
+        // maximum would have every other reader stretch them.
+        state->maxValue = 255;
     }
     return Success;
 }

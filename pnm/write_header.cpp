@@ -18,6 +18,13 @@ std::int32_t pnmWriteHeader(SaveRequest*, std::int32_t handle, FilterState* stat
     std::memset(header, 0, sizeof header);
     const auto width = static_cast<unsigned>(state->width);
     const auto height = static_cast<unsigned>(state->height);
+    // A pixmap's header goes out before its rows with the maximum '000', which every reader
+    // refuses, so that a file cut short by a failure never passes for an image; after the last
+    // row the row encoder writes it again, with its maximum. Until then no header has been
+    // written. A pixmap without rows has no last row: its first header is its final one.
+    const bool pixmap = state->variant == 3 || state->variant == 6;
+    const bool rowsToCome = pixmap && state->headerLength == 0 && state->height > 0;
+    const auto maximum = rowsToCome ? 0u : static_cast<unsigned>(state->maxValue);
     switch (state->variant) {
     case 1:
     case 4:
@@ -29,8 +36,7 @@ std::int32_t pnmWriteHeader(SaveRequest*, std::int32_t handle, FilterState* stat
     case 5:
     case 6:
         std::snprintf(header, sizeof header, "P%d%c%c KORV Labs.%c%u %u%c%03u%c",
-                      static_cast<int>(state->variant), 10, 35, 10, width, height, 10,
-                      static_cast<unsigned>(state->maxValue), 10);
+                      static_cast<int>(state->variant), 10, 35, 10, width, height, 10, maximum, 10);
         break;
     default:
         break;

@@ -88,75 +88,49 @@ constexpr SampleTexts sampleTexts = makeSampleTexts();
 
 // The texts of `count` samples from `out` on, four bytes of each at once: the bytes past a text are
 // overwritten by the next one or never written out. Answers the end of the last text.
-template <bool trackLargest>
-std::uint8_t* putSampleTexts(const std::uint8_t* samples, std::int32_t count, std::uint8_t* out,
-                             std::uint8_t* largest)
+std::uint8_t* putSampleTexts(const std::uint8_t* samples, std::int32_t count, std::uint8_t* out)
 {
     const SampleText* texts = sampleTexts.value;
-    std::uint8_t most = *largest;
     for (const std::uint8_t* end = samples + count; samples != end; ++samples) {
-        const std::uint8_t sample = *samples;
-        if (trackLargest) most = std::max(most, sample);
-        std::memcpy(out, texts[sample].bytes, sizeof texts[sample].bytes);
-        out += texts[sample].length;
+        const SampleText& text = texts[*samples];
+        std::memcpy(out, text.bytes, sizeof text.bytes);
+        out += text.length;
     }
-    *largest = most;
     return out;
 }
 
 // Decimal samples gathered in the row buffer, which is written whenever the next sample's text
 // would not fit. A sample whose text is longer than the whole buffer (an image one pixel wide)
 // goes out on its own, so the file holds the same bytes either way.
-bool writeAsciiSampleRow(std::int32_t handle, FilterState* state, const std::uint8_t* row,
+bool writeAsciiSampleRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
                          std::uint8_t* text)
 {
-    const std::int32_t samples = state->width * (state->bitsPerPixel / 8);
-    const std::int32_t capacity = state->codecRowBytes;
+    const std::int32_t samples = state.width * (state.bitsPerPixel / 8);
+    const std::int32_t capacity = state.codecRowBytes;
     std::int32_t fill = 0;
-    std::uint8_t largest = 0;
-    // Once a sample of 255 was met no row can raise the maximum any further.
-    const bool tracking = state->maxValue < 255;
     std::int32_t k = 0;
     while (k < samples) {
         // As many samples as have room for the longest text go in without a check each.
         const std::int32_t batch = std::min((capacity - fill) / 4, samples - k);
         if (batch > 0) {
-            const auto put = tracking ? putSampleTexts<true> : putSampleTexts<false>;
-            fill = static_cast<std::int32_t>(put(row + k, batch, text + fill, &largest) - text);
+            fill = static_cast<std::int32_t>(putSampleTexts(row + k, batch, text + fill) - text);
             k += batch;
             continue;
         }
-        const std::uint8_t sample = row[k];
-        largest = std::max(largest, sample);
-        const SampleText& next = sampleTexts.value[sample];
+        const SampleText& next = sampleTexts.value[row[k]];
         if (fill + next.length > capacity && fill > 0) {
-            if (!writeAll(handle, text, fill)) break;
+            if (!writeAll(handle, text, fill)) return false;
             fill = 0;
         }
         if (next.length > capacity) {
-            if (!writeAll(handle, next.bytes, next.length)) break;
+            if (!writeAll(handle, next.bytes, next.length)) return false;
         } else {
             std::memcpy(text + fill, next.bytes, static_cast<std::size_t>(next.length));
             fill += next.length;
         }
         ++k;
     }
-    state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
-    if (k < samples) return false;
     return writeAll(handle, text, fill);
-}
-
-bool writeBinarySampleRow(std::int32_t handle, FilterState* state, const std::uint8_t* row)
-{
-    // Once a sample of 255 was met no row can raise the maximum any further.
-    if (state->maxValue < 255) {
-        std::uint8_t largest = 0;
-        for (std::int32_t k = 0; k < state->codecRowBytes && largest != 255; ++k) {
-            largest = std::max(largest, row[k]);
-        }
-        state->maxValue = std::max<std::int32_t>(state->maxValue, largest);
-    }
-    return writeAll(handle, row, state->codecRowBytes);
 }
 
 }  // namespace
@@ -171,20 +145,18 @@ std::int32_t pnmWriteStrip(SaveRequest* request, std::int32_t handle, FilterStat
     case 1: written = writeAsciiBitmapRow(handle, *state, row, buffer); break;
     case 4: written = writeBinaryBitmapRow(handle, *state, row, buffer); break;
     case 2:
-    case 3: written = writeAsciiSampleRow(handle, state, row, buffer); break;
+    case 3: written = writeAsciiSampleRow(handle, *state, row, buffer); break;
     case 5:
-    case 6: written = writeBinarySampleRow(handle, state, row); break;
+    case 6: written = writeAll(handle, row, state->codecRowBytes); break;
     default: return WriteFailed;
     }
     if (!written) return WriteFailed;
 
     // A pixmap's header went out with the maximum '000'; after its last row it is written again,
-    // over the first and of the same length, with the largest sample met. An all-black image
-    // still gets 1: readers refuse a maximum of 0.
+    // over the first and of the same length, with its real maximum.
     const bool pixmap = state->variant == 3 || state->variant == 6;
     if (pixmap && stripEndRow == state->height) {
         if (streamSeek(handle, 0, 0) < 0) return WriteFailed;
-        state->maxValue = std::max<std::int32_t>(1, state->maxValue);
         return pnmWriteHeader(request, handle, state);
     }
     return Success;

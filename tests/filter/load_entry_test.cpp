@@ -235,6 +235,52 @@ TEST_F(LoadEntry, EveryCodecFailureIsABadFormat)
     }
 }
 
+// The host sized its bitmap from an earlier look at the file; a file of another size since (a
+// writer replaced it) would deliver rows that do not fit. It is refused before its palette.
+TEST_F(LoadEntry, AFileOfAnotherSizeThanTheHostsBitmapIsRefused)
+{
+    const struct {
+        const char* what;
+        string file;
+        std::int32_t width, height;  // of the host's bitmap
+    } cases[] = {
+        {"a wider file", "P5 4 2 255 abcdefgh", 2, 2},
+        {"a taller file", "P5 2 3 255 abcdef", 2, 2},
+        {"a smaller file", "P5 1 1 255 a", 2, 2},
+        {"a bitmap sized for no rows", "P5 2 2 255 abcd", 2, 0},
+        {"a bitmap sized for no columns", "P5 2 2 255 abcd", 0, 2},
+        {"a file without rows", "P5 2 0 255 ", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sentMessages.clear();
+        prepare(c.file, c.width, c.height, 8);
+        image.record.bitmap.rowOrder = 77;
+        image.record.bitmap.order = 55;
+        EXPECT_EQ(run(), BadFormat);
+        EXPECT_EQ(sentCodes(), (Codes{LoadWorkSize, BeginLoad, ReadHeader, EndLoad}));
+        EXPECT_TRUE(image.deliveries.empty());
+        EXPECT_EQ(image.record.bitmap.colorCount, 0);
+        EXPECT_EQ(image.record.bitmap.rowOrder, 77);
+        EXPECT_EQ(image.record.bitmap.order, 55);
+        EXPECT_EQ(streams.calls.back().operation, StreamOperation::Close);
+        expectBalanced();
+    }
+}
+
+// A bitmap whose width and height are both 0 is not sized yet: it takes what the file holds.
+TEST_F(LoadEntry, ABitmapNotSizedYetTakesTheFilesSize)
+{
+    prepare("P5 2 3 255 abcdef", 0, 0, 8);
+    EXPECT_EQ(run(), Success);
+    EXPECT_EQ(sentCodes(), fullSequence(3));
+    std::vector<std::int32_t> firstRows;
+    for (const StripDelivery& delivery : image.deliveries) firstRows.push_back(delivery.firstRow);
+    EXPECT_EQ(firstRows, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(image.record.bitmap.colorCount, 256);
+    expectBalanced();
+}
+
 TEST_F(LoadEntry, AMissingFileIsAnOpenFailureBetweenTheBrackets)
 {
     prepare("P5 2 2 255 abcd", 2, 2, 8);

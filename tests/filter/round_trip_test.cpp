@@ -65,7 +65,8 @@ const Source sources[] = {
     // Every index names black, so the conversion hands over zeros only.
     {"allblack8", 8, Palette::AllBlack, 256, 1, false},
     {"color", 24, Palette::None, 256, 255, true},
-    // A dark pixmap keeps a header maximum below 255, under which the loader clamps nothing.
+    // A dark pixmap, all of whose samples stay below 61, is written with the maximum 255 all the
+    // same, and loads back with its samples as they were.
     {"darkcolor", 24, Palette::None, 61, 255, true},
 };
 
@@ -402,10 +403,11 @@ TEST_F(RoundTripHeaders, CarryTheMaximumTheImageGives)
         {"graymap from an all-black palette", variants[2], sources[3], {7, 2}, "P2\n# KORV Labs.\n7 2\n001\n"},
         {"graymap without a palette", variants[3], sources[4], {7, 2}, "P5\n# KORV Labs.\n7 2\n255\n"},
         {"bitmap", variants[1], sources[0], {9, 3}, "P4\n# KORV Labs.\n9 3\n"},
-        {"pixmap of height 0", variants[5], sources[5], {5, 0}, "P6\n# KORV Labs.\n5 0\n000\n"},
-        {"pixmap of width 0", variants[4], sources[5], {0, 3}, "P3\n# KORV Labs.\n0 3\n001\n"},
-        {"pixmap from a 16-level palette", variants[5], sources[2], {33, 4}, "P6\n# KORV Labs.\n33 4\n015\n"},
-        {"pixmap from an all-black palette", variants[4], sources[3], {9, 3}, "P3\n# KORV Labs.\n9 3\n001\n"},
+        // A pixmap's samples are the host's colour bytes: its maximum is 255 whatever they are.
+        {"pixmap of height 0", variants[5], sources[5], {5, 0}, "P6\n# KORV Labs.\n5 0\n255\n"},
+        {"pixmap of width 0", variants[4], sources[5], {0, 3}, "P3\n# KORV Labs.\n0 3\n255\n"},
+        {"pixmap from a 16-level palette", variants[5], sources[2], {33, 4}, "P6\n# KORV Labs.\n33 4\n255\n"},
+        {"pixmap from an all-black palette", variants[4], sources[3], {9, 3}, "P3\n# KORV Labs.\n9 3\n255\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,8 +422,9 @@ TEST_F(RoundTripHeaders, CarryTheMaximumTheImageGives)
     }
 }
 
-// The dark pixmap's header maximum is its largest sample, not 255.
-TEST_F(RoundTripHeaders, ADarkPixmapCarriesItsLargestSample)
+// The dark pixmap's header maximum is 255, not its largest sample: a smaller one would have other
+// readers stretch its samples.
+TEST_F(RoundTripHeaders, ADarkPixmapCarriesTheMaximum255)
 {
     const Size size{33, 4};
     HostImage image{};
@@ -432,7 +435,7 @@ TEST_F(RoundTripHeaders, ADarkPixmapCarriesItsLargestSample)
     const std::string name = folder + "dark_header.pnm";
     ASSERT_EQ(hostSaveImage(moduleEntries(), name.c_str(), BinaryPixmap, 24, nullptr, &image), Success);
     const Bytes file = fileBytes(name);
-    const std::string header = "P6\n# KORV Labs.\n33 4\n059\n";
+    const std::string header = "P6\n# KORV Labs.\n33 4\n255\n";
     EXPECT_EQ(std::string(file.begin(), file.begin() + std::min(file.size(), header.size())), header);
 }
 

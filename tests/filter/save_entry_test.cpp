@@ -136,7 +136,8 @@ TEST_F(SaveEntry, AnImageOfHeightZeroGetsItsHeaderAlone)
     EXPECT_EQ(events, with(beforeTheFile, {"beginConvert", "open", "WriteHeader", "SaveExtraData",
                                            "BeginWriteStrips", "EndWriteStrips", "EndSave(file)",
                                            "close", "endConvert"}));
-    EXPECT_EQ(written(), "P6\n# KORV Labs.\n3 0\n000\n");
+    // No row will follow to have the header written again: it carries its maximum at once.
+    EXPECT_EQ(written(), "P6\n# KORV Labs.\n3 0\n255\n");
 }
 
 TEST_F(SaveEntry, RefusedSelectionsCreateNoFileAndCallNoHostFunction)
@@ -191,6 +192,21 @@ TEST_F(SaveEntry, EachLaterFailureEndsTheSaveWithEverythingGivenBack)
         {"a row cannot be written", [](SaveEntry* t) { t->streams.writeBudget = 25; }, WriteFailed,
          {"beginConvert", "open", "WriteHeader", "SaveExtraData", "BeginWriteStrips", "convertStrip",
           "WriteStrip", "close", "endConvert", "EndSave(0)"}},
+        // The file failed only at its close, after its EndSave: that is not sent again.
+        {"the close fails after a complete save", [](SaveEntry* t) { t->streams.failCloseAt = 1; },
+         WriteFailed,
+         {"beginConvert", "open", "WriteHeader", "SaveExtraData", "BeginWriteStrips", "convertStrip",
+          "WriteStrip", "convertStrip", "WriteStrip", "EndWriteStrips", "EndSave(file)", "close",
+          "endConvert"}},
+        {"the close fails after convertStrip refused: the first failure stands",
+         [](SaveEntry* t) {
+             t->fake.convertFailsAt = 2;
+             t->fake.convertAnswer = 0;
+             t->streams.failCloseAt = 1;
+         },
+         0,
+         {"beginConvert", "open", "WriteHeader", "SaveExtraData", "BeginWriteStrips", "convertStrip",
+          "WriteStrip", "convertStrip", "close", "endConvert", "EndSave(0)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,10 +214,11 @@ TEST_F(SaveEntry, EachLaterFailureEndsTheSaveWithEverythingGivenBack)
         fake = FakeConversion{};
         fake.events = &events;
         fake.streams = &streams;
-        fake.streamCallsSeen = streams.calls.size();
+        streams.calls.clear();
         streams.refuseOpens = false;
         streams.refuseSeeks = false;
         streams.writeBudget = -1;
+        streams.failCloseAt = 0;
         prepareGraymap(2);
         c.arrange(this);
         EXPECT_EQ(run(), c.result);

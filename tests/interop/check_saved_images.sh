@@ -9,7 +9,9 @@
 # accept it as exactly one image of the expected type, form, size and maximum; netpbm's plain
 # decoding must give the expected samples one for one, unscaled; and ImageMagick must read it at
 # the expected size, with the expected samples where its own scaling leaves them as they are
-# (a bitmap, or a maximum of 255). Any disagreement stops the script with the file named.
+# (a bitmap, or a maximum of 255). An image without rows is refused by pamfile and ImageMagick
+# whatever its header says: for it, netpbm's ppmtoppm (or pgmtopgm) must read the header as
+# expected. Any disagreement stops the script with the file named.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -60,12 +62,13 @@ tokens() {
 }
 
 # netpbm's plain form by the file's own type: pamtopnm would write a graymap of maximum 1 as a
-# bitmap.
+# bitmap, and refuses an image without rows, which ppmtoppm reads (and refuses with a maximum of
+# 0). PLAINOF HEIGHT
 plainOf() {
     case $(head -c 2 "$1") in
         P1 | P4) pamtopnm -plain "$1" ;;
         P2 | P5) pgmtopgm -plain <"$1" ;;
-        P3 | P6) ppmtoppm -plain <"$1" ;;
+        P3 | P6) if [ "$2" -eq 0 ]; then ppmtoppm -plain <"$1"; else pamtopnm -plain "$1"; fi ;;
         *) return 1 ;;
     esac
 }
@@ -113,6 +116,17 @@ while read -r file expected form; do
     gotMagic=$(head -c 2 "$path")
     [ "$gotMagic" = "$wantMagic" ] || fail "$file begins with '$gotMagic', not '$wantMagic'"
 
+    # netpbm: every sample, unscaled.
+    plainOf "$path" "$height" >"$work/plain" 2>"$work/stderr" ||
+        fail "netpbm cannot decode $file: $(cat "$work/stderr")"
+    tokens "$work/plain" >"$work/decoded"
+    cmp -s "$work/expected" "$work/decoded" ||
+        fail "netpbm decodes $file differently from $expected: $(firstDifference "$work/expected" "$work/decoded" "token (header included)")"
+    if [ "$height" -eq 0 ]; then
+        checked=$((checked + 1))
+        continue
+    fi
+
     # netpbm: the header as pamfile reads it, and exactly one image (nothing left over).
     description=$(pamfile -machine <"$path" 2>"$work/stderr") ||
         fail "pamfile refuses $file: $(cat "$work/stderr")"
@@ -122,13 +136,6 @@ while read -r file expected form; do
         fail "pamfile describes $file as '$description', not '$wantDescription'"
     count=$(pamfile -count <"$path" 2>"$work/stderr") || fail "pamfile -count refuses $file: $(cat "$work/stderr")"
     [ "${count#*:	}" = "1 images" ] || fail "pamfile counts '${count#*:	}' in $file, not one image"
-
-    # netpbm: every sample, unscaled.
-    plainOf "$path" >"$work/plain" 2>"$work/stderr" ||
-        fail "netpbm cannot decode $file: $(cat "$work/stderr")"
-    tokens "$work/plain" >"$work/decoded"
-    cmp -s "$work/expected" "$work/decoded" ||
-        fail "netpbm decodes $file differently from $expected: $(firstDifference "$work/expected" "$work/decoded" "token (header included)")"
 
     # ImageMagick: the size and type, and a pixel list of the right length.
     identity=$("$magick_identify" -format '%w %h %m' "$path" 2>"$work/stderr") ||

@@ -76,6 +76,8 @@ const SavedImage images[] = {
     {"color_1x1", Kind::Pixmap, 1, 1, Pattern::Color, 256, Palette::None},
     {"ramp_300x2", Kind::Pixmap, 300, 2, Pattern::Ramp, 256, Palette::None},
     {"ramp_max9_7x4", Kind::Pixmap, 7, 4, Pattern::Ramp, 10, Palette::None},
+    {"ramp_max168_170x2", Kind::Pixmap, 170, 2, Pattern::Ramp, 169, Palette::None},
+    {"no_rows_5x0", Kind::Pixmap, 5, 0, Pattern::Zero, 256, Palette::None},
 };
 
 int channelsOf(Kind kind)
@@ -112,22 +114,30 @@ std::uint32_t fileSample(const SavedImage& image, std::int32_t x, std::int32_t y
 }
 
 // The header maximum the module's conventions give: a graymap's is the largest colour byte of
-// its palette (255 without one), a pixmap's the largest sample written; neither is below 1.
+// its palette (255 without one), and at least 1; a pixmap's is 255, the scale of the host's
+// colour bytes, whatever its largest sample.
 std::uint32_t expectedMaximum(const SavedImage& image)
 {
-    if (image.kind == Kind::Bitmap) return 1;
-    if (image.kind == Kind::Graymap) {
-        switch (image.palette) {
-        case Palette::None:
-        case Palette::Gray256: return 255;
-        case Palette::Gray16: return 15;
-        case Palette::AllBlack: return 1;
-        }
+    switch (image.kind) {
+    case Kind::Bitmap: return 1;
+    case Kind::Pixmap: return 255;
+    case Kind::Graymap: break;
     }
-    std::uint32_t largest = 1;
+    switch (image.palette) {
+    case Palette::Gray16: return 15;
+    case Palette::AllBlack: return 1;
+    case Palette::None:
+    case Palette::Gray256: break;
+    }
+    return 255;
+}
+
+std::uint32_t largestSample(const SavedImage& image)
+{
+    std::uint32_t largest = 0;
     for (std::int32_t y = 0; y < image.height; ++y) {
         for (std::int32_t x = 0; x < image.width; ++x) {
-            for (int c = 0; c < 3; ++c) largest = std::max(largest, fileSample(image, x, y, c));
+            for (int c = 0; c < channelsOf(image.kind); ++c) largest = std::max(largest, fileSample(image, x, y, c));
         }
     }
     return largest;
@@ -253,18 +263,24 @@ TEST(InteropSave, WritesEveryImageInBothFormsWithItsExpectedDecoding)
     ASSERT_TRUE(writeText(folder + "manifest.txt", manifest));
 }
 
-// The table's images reach what the checks are for: a maximum below 255 and above 1 for both
-// kinds that carry one, a maximum of 1, and rows longer than netpbm's plain lines.
+// The table's images reach what the checks are for: graymap maxima below 255 and above 1 and a
+// maximum of 1; pixmaps whose largest sample is well below 255, which the other programs must
+// still read unscaled; a pixmap without rows; rows longer than netpbm's plain lines.
 TEST(InteropSave, TheImagesCoverTheHeaderMaxima)
 {
     std::set<std::uint32_t> graymapMaxima;
-    std::set<std::uint32_t> pixmapMaxima;
+    std::set<std::uint32_t> pixmapLargestSamples;
+    std::set<std::int32_t> pixmapHeights;
     for (const SavedImage& image : images) {
         if (image.kind == Kind::Graymap) graymapMaxima.insert(expectedMaximum(image));
-        if (image.kind == Kind::Pixmap) pixmapMaxima.insert(expectedMaximum(image));
+        if (image.kind == Kind::Pixmap) {
+            pixmapLargestSamples.insert(largestSample(image));
+            pixmapHeights.insert(image.height);
+        }
     }
     EXPECT_EQ(graymapMaxima, (std::set<std::uint32_t>{1, 15, 255}));
-    EXPECT_EQ(pixmapMaxima, (std::set<std::uint32_t>{1, 9, 40, 86, 255}));
+    EXPECT_EQ(pixmapLargestSamples, (std::set<std::uint32_t>{0, 9, 40, 86, 168, 255}));
+    EXPECT_EQ(pixmapHeights.count(0), 1u);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ TempDir::TempDir()
 {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const fs::path base = fs::temp_directory_path();
+    // Under the build tree's top, the tests' working directory, never the system's own folders.
+    const fs::path base = fs::current_path() / "kernel_test_files";
+    fs::create_directories(base);
     for (;;) {
         const fs::path candidate =
             base / ("kernel_test_" + std::to_string(currentProcessId()) + "_" + std::to_string(stamp) +

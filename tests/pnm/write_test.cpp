@@ -79,14 +79,23 @@ TEST_F(PnmWrite, WritesEachVariantsHeaderAndRowsByteForByte)
          "P5\n# KORV Labs.\n3 1\n015\n\x01\x02\x03", {3}},
         {"binary graymap: a sample above the maximum goes out unchanged", BinaryGraymap, 8, 2, 1, 16,
          {{200, 3, 0, 0}}, "P5\n# KORV Labs.\n2 1\n015\n\xC8\x03", {2}},
-        {"ASCII pixmap, header rewritten with the maximum", AsciiPixmap, 24, 2, 1, 0,
+        {"ASCII pixmap, header rewritten with the maximum 255", AsciiPixmap, 24, 2, 1, 0,
          {{255, 0, 10, 7, 44, 9, 0, 0}}, "P3\n# KORV Labs.\n2 1\n255\n255 0 10 7 44 9 ", {6, 5, 5, 24}},
         {"binary pixmap", BinaryPixmap, 24, 2, 2, 0, {{255, 0, 0, 0, 255, 0, 0, 0}, {0, 0, 255, 10, 20, 30, 0, 0}},
          string("P6\n# KORV Labs.\n2 2\n255\n\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 36), {6, 6, 24}},
-        {"binary pixmap: the padding byte is no sample", BinaryPixmap, 24, 1, 1, 0, {{10, 20, 30, 99}},
-         "P6\n# KORV Labs.\n1 1\n030\n\x0A\x14\x1E", {3, 24}},
-        {"an all-black pixmap gets maximum 1", BinaryPixmap, 24, 1, 1, 0, {{0, 0, 0, 0}},
-         string("P6\n# KORV Labs.\n1 1\n001\n\x00\x00\x00", 27), {3, 24}},
+        // The samples are the host's bytes on the scale 0 to 255, whatever the largest of them.
+        {"binary pixmap whose largest sample is 168, padding byte left out", BinaryPixmap, 24, 2, 1, 0,
+         {{10, 168, 30, 0, 99, 7, 0, 99}}, string("P6\n# KORV Labs.\n2 1\n255\n\x0A\xA8\x1E\x00\x63\x07", 30),
+         {6, 24}},
+        {"ASCII pixmap whose largest sample is 168", AsciiPixmap, 24, 1, 2, 0, {{168, 0, 9, 0}, {1, 2, 3, 0}},
+         "P3\n# KORV Labs.\n1 2\n255\n168 0 9 1 2 3 ", {4, 2, 2, 2, 2, 2, 24}},
+        {"an all-black pixmap", BinaryPixmap, 24, 1, 1, 0, {{0, 0, 0, 0}},
+         string("P6\n# KORV Labs.\n1 1\n255\n\x00\x00\x00", 27), {3, 24}},
+        {"a pixmap without rows gets its final header at once", BinaryPixmap, 24, 4, 0, 0, {},
+         "P6\n# KORV Labs.\n4 0\n255\n", {}},
+        {"an ASCII pixmap without rows", AsciiPixmap, 24, 4, 0, 0, {}, "P3\n# KORV Labs.\n4 0\n255\n", {}},
+        {"a pixmap of rows without pixels", AsciiPixmap, 24, 0, 2, 0, {{0, 0, 0, 0}, {0, 0, 0, 0}},
+         "P3\n# KORV Labs.\n0 2\n255\n", {0, 0, 24}},
         {"ASCII graymap one pixel wide", AsciiGraymap, 8, 1, 2, 256, {{200, 0, 0, 0}, {7, 0, 0, 0}},
          "P2\n# KORV Labs.\n1 2\n255\n200 7 ", {4, 0, 2}},
         {"ASCII pixmap one pixel wide", AsciiPixmap, 24, 1, 1, 0, {{255, 100, 7, 0}},
@@ -128,13 +137,26 @@ TEST_F(PnmWrite, TheGraymapMaximumIsTheLargestColourByteOfThePalette)
     }
 }
 
+// The first header's maximum '000' is refused by every reader, so a file cut short is never taken
+// for an image.
 TEST_F(PnmWrite, APixmapThatStopsBeforeItsLastRowKeepsItsFirstHeader)
 {
-    prepare(BinaryPixmap, 24, 1, 2, {{5, 6, 7, 0}, {8, 9, 10, 0}});
-    fake.convertFailsAt = 2;
-    fake.convertAnswer = 0;
-    EXPECT_EQ(fltSave(&request), 0);
-    EXPECT_EQ(written(), "P6\n# KORV Labs.\n1 2\n000\n\x05\x06\x07");
+    const struct {
+        std::int32_t formatCode;
+        string file;
+    } cases[] = {
+        {BinaryPixmap, "P6\n# KORV Labs.\n1 2\n000\n\x05\x06\x07"},
+        {AsciiPixmap, "P3\n# KORV Labs.\n1 2\n000\n5 6 7 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 2));
+        prepare(c.formatCode, 24, 1, 2, {{5, 6, 7, 0}, {8, 9, 10, 0}});
+        fake.converts = 0;
+        fake.convertFailsAt = 2;
+        fake.convertAnswer = 0;
+        EXPECT_EQ(fltSave(&request), 0);
+        EXPECT_EQ(written(), c.file);
+    }
 }
 
 TEST_F(PnmWrite, AFailedRewriteIsAWriteFailure)

@@ -9,6 +9,7 @@
 
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
+#include "tests/support/full_storage.h"
 
 namespace {
 
@@ -97,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Names, VariantChoice, testing::ValuesIn(choiceCases),
                              return std::string(info.param.label);
                          });
 
-// A graymap of maximum 15 keeps its levels: the module's palette holds them unscaled, and the
-// module writes the palette's largest level as the new maximum.
+// A graymap of maximum 15 keeps its levels: the module's palette holds them unscaled, a graymap
+// is written with the palette's largest level as its maximum, and a pixmap with the same levels
+// under the maximum 255 of every pixmap the module writes.
 TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
 {
     writeFixture("pnmhost_chain_0.pgm", "P2\n3 1\n15\n0 7 15\n");
@@ -111,7 +113,8 @@ TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
         in = step[0];
     }
     EXPECT_EQ(pnmSummary("pnmhost_chain_1.pnm"), "P5 3 x 1 max 15: 0 7 15");
-    EXPECT_EQ(pnmSummary("pnmhost_chain_2.pnm"), "P3 3 x 1 max 15: 0 0 0 7 7 7 15 15 15");
+    EXPECT_EQ(pnmSummary("pnmhost_chain_2.pnm"), "P3 3 x 1 max 255: 0 0 0 7 7 7 15 15 15");
+    EXPECT_EQ(pnmSummary("pnmhost_chain_3.pnm"), "P6 3 x 1 max 255: 0 0 0 7 7 7 15 15 15");
     EXPECT_EQ(pnmSummary("pnmhost_chain_4.pnm"), "P2 3 x 1 max 255: 0 7 15");
 }
 
@@ -125,7 +128,7 @@ TEST(ConvertCommand, ImagesWithoutRowsOrColumnsAreSaved)
     EXPECT_EQ(pnmSummary("pnmhost_no_rows_out.pgm"), "P5 5 x 0 max 255:");
     const PnmhostRun columns = runPnmhost("convert pnmhost_no_columns.pgm pnmhost_no_columns_out.ppm --to P3");
     EXPECT_EQ(columns.status, 0) << columns.errors;
-    EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 1:");
+    EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 255:");
 }
 
 TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
@@ -181,6 +184,38 @@ TEST(SaveThroughTemporaryFile, FailedSaveLeavesExistingOutByteForByte)
     EXPECT_EQ(directoryEntries("pnmhost_save_fails"),
               (std::vector<std::string>{"in.ppm", "out.pgm", "out.pgm.pnmhost-tmp/"}));
     EXPECT_EQ(directoryEntries("pnmhost_save_fails/out.pgm.pnmhost-tmp"), std::vector<std::string>{});
+}
+
+// A file system with room for a few KiB: the kernel's streams hold the saved bytes until the
+// close, which finds no room for them. The save fails, alone or in a batch, every existing OUT
+// keeps its bytes and nothing new stands beside them.
+TEST(SaveThroughTemporaryFile, AFullFileSystemLeavesExistingOutByteForByte)
+{
+    if (!haveSmallFileSystem()) GTEST_SKIP() << missingStorage("tmpfs at " + smallFileSystem);
+    freshDirectory("pnmhost_full_in");
+    const std::string large = "P5\n400 400\n255\n" + std::string(160000, '\x5a');
+    for (const char* name : {"a.pgm", "b.pgm"}) writeFixture(std::string("pnmhost_full_in/") + name, large);
+    const std::string out = smallFileSystem + "/pnmhost_full";
+    freshDirectory(out);
+    const std::string before = "P5\n1 1\n255\n\x2a and an old tail";
+    writeFixture(out + "/a.pgm", before);
+    const std::string refusal = ": not saved: WriteFailed (the file could not be written completely) writing ";
+
+    const PnmhostRun one = runPnmhost("convert pnmhost_full_in/a.pgm " + out + "/a.pgm");
+    EXPECT_EQ(one.output, "");
+    EXPECT_EQ(one.errors, out + "/a.pgm" + refusal + out + "/a.pgm.pnmhost-tmp\n");
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(readFixture(out + "/a.pgm"), before);
+    EXPECT_EQ(directoryEntries(out), std::vector<std::string>{"a.pgm"});
+
+    const PnmhostRun batch =
+        runPnmhost("convert --jobs 2 --out-dir " + out + " --to P5 pnmhost_full_in/a.pgm pnmhost_full_in/b.pgm");
+    EXPECT_EQ(batch.output, "");
+    EXPECT_EQ(batch.errors, out + "/a.pgm" + refusal + out + "/a.pgm.pnmhost-tmp\n" + out + "/b.pgm" +
+                                refusal + out + "/b.pgm.pnmhost-tmp\n");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(readFixture(out + "/a.pgm"), before);
+    EXPECT_EQ(directoryEntries(out), std::vector<std::string>{"a.pgm"});
 }
 
 // The module saved the temporary file completely, but it cannot take OUT's place: it is removed.

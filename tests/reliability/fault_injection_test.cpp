@@ -1,11 +1,12 @@
 // Every failure point of a load and of a save, one at a time: each kernel allocation of the call
 // refused in turn, and each stream call failed in turn (the open refused, a read or a write cut
-// short, a seek refused; the stream stays failed afterwards). Whatever fails, the entry answers a
+// short, a seek refused, the stream failed afterwards; the close answering a failure). Whatever fails, the entry answers a
 // failure code, gives back every kernel block, closes every handle it opened exactly once, sends
 // its EndLoad or EndSave exactly once, and ends every conversion it began.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -17,9 +18,11 @@
 #include "pnm/codec.h"
 #include "runtime/kernel.h"
 #include "tests/reliability/sample_files.h"
+#include "tests/support/full_storage.h"
 #include "tests/support/load_fixture_test.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
+#include "toolkit/host/host_save.h"
 #include "toolkit/kernel/imgkernel.h"
 
 namespace {
@@ -31,6 +34,7 @@ using reliability::sampleFiles;
 // The codec's own message functions, with the closing messages counted.
 thread_local std::int32_t endLoads = 0;
 thread_local std::int32_t endSaves = 0;
+thread_local std::int32_t endSaveHandle = -1;  // the handle the latest EndSave carried
 
 std::int32_t countingLoadMessage(void* context, std::int32_t code, std::int32_t handle, void* record)
 {
@@ -40,11 +44,14 @@ std::int32_t countingLoadMessage(void* context, std::int32_t code, std::int32_t 
 
 std::int32_t countingSaveMessage(void* context, std::int32_t code, std::int32_t handle, void* record)
 {
-    if (code == EndSave) ++endSaves;
+    if (code == EndSave) {
+        ++endSaves;
+        endSaveHandle = handle;
+    }
     return pnmSaveMessage(context, code, handle, record);
 }
 
-enum class Fault { None, Allocation, Open, Read, Write, Seek };
+enum class Fault { None, Allocation, Open, Read, Write, Seek, Close };
 
 struct FailurePoint {
     Fault fault;
@@ -53,7 +60,7 @@ struct FailurePoint {
 
 std::string describe(const FailurePoint& point)
 {
-    const char* names[] = {"nothing", "allocation", "open", "read", "write", "seek"};
+    const char* names[] = {"nothing", "allocation", "open", "read", "write", "seek", "close"};
     return std::string(names[static_cast<int>(point.fault)]) + " " + std::to_string(point.number) + " fails";
 }
 
@@ -102,6 +109,7 @@ std::vector<FailurePoint> failurePoints(const HostStreams& cleanRun, std::int32_
         {Fault::Read, StreamOperation::Read},
         {Fault::Write, StreamOperation::Write},
         {Fault::Seek, StreamOperation::Seek},
+        {Fault::Close, StreamOperation::Close},
     };
     for (const auto& [fault, operation] : operations) {
         for (std::int32_t i = 1; i <= callsOf(cleanRun, operation); ++i) points.push_back({fault, i});
@@ -115,6 +123,7 @@ void injectInto(HostStreams* streams, const FailurePoint& point)
     streams->failReadAt = point.fault == Fault::Read ? point.number : 0;
     streams->failWriteAt = point.fault == Fault::Write ? point.number : 0;
     streams->failSeekAt = point.fault == Fault::Seek ? point.number : 0;
+    streams->failCloseAt = point.fault == Fault::Close ? point.number : 0;
     if (point.fault == Fault::Allocation) kernelTestFailAllocations(point.number - 1, 1);
 }
 
@@ -205,16 +214,14 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
         kernelTestFailAllocations(0, 0);
         injectInto(&streams, FailurePoint{Fault::None, 0});
 
+        // A read cut inside the header describes a smaller image than the host's bitmap, sized
+        // for the whole file: refused like one cut inside the raster.
         std::int32_t expected = BadFormat;
         if (point.fault == Fault::Allocation) expected = Failure;
         if (point.fault == Fault::Open) expected = OpenFailed;
-        // A file that ends before the first digit of its height describes an empty image.
-        const std::size_t delivered = bytesDelivered();
-        if (point.fault == Fault::Read && delivered >= 2 && delivered <= sample.heightDigitAt) expected = Success;
-        EXPECT_EQ(result, expected) << "after " << delivered << " bytes read";
-        if (result == Success) {
-            EXPECT_TRUE(image.deliveries.empty()) << "rows of an image of height 0";
-        }
+        // Closing a file that was only read loses nothing.
+        if (point.fault == Fault::Close) expected = Success;
+        EXPECT_EQ(result, expected) << "after " << bytesDelivered() << " bytes read";
 
         EXPECT_EQ(endLoads, 1);
         expectEveryHandleClosedOnce(streams);
@@ -325,6 +332,7 @@ TEST_P(SaveFailurePoints, EveryPointFailsCleanly)
         kernelTestFailAllocations(0, 0);
         injectInto(&streams, FailurePoint{Fault::None, 0});
 
+        // A close that fails has lost what the stream still held: WriteFailed as well.
         std::int32_t expected = WriteFailed;
         // The first seek and the first write are the header's: the driver answers a header that
         // could not be written with Failure, whatever the codec said.
@@ -344,3 +352,77 @@ TEST_P(SaveFailurePoints, EveryPointFailsCleanly)
 INSTANTIATE_TEST_SUITE_P(EveryVariant, SaveFailurePoints, testing::ValuesIn(everyVariant()), nameOf);
 
 }  // namespace
+
+// ---- Saving into storage that refuses the bytes, through the kernel's default streams
+
+// The kernel holds a small file's bytes until a flush: the close for the bitmaps and graymaps,
+// after their EndSave with the file's handle; the seek back to a pixmap's header, whose rewrite
+// then fails, so that EndSave goes out with 0. Either way the save is a WriteFailed, with one
+// EndSave, every block given back and every stream closed.
+class RefusedStorage : public testing::TestWithParam<VariantCase> {
+protected:
+    // The thread's context is made before anything is counted. A stream held open beside the
+    // save takes the kernel's first handle, 0, so that the save's file has another than the 0 of
+    // an EndSave after an incomplete save.
+    void SetUp() override
+    {
+        initContextDefaults(&host);
+        ASSERT_EQ(importHostSettings(&host), 1);
+        std::filesystem::create_directories(folder);
+        const std::string beside = folder + "beside.bin";
+        heldOpen = kernelOpen(beside.c_str(), 0x102, 0x80, 0);
+        ASSERT_GE(heldOpen, 0);
+    }
+    void TearDown() override
+    {
+        kernelTestRefuseWrites(0, 0);
+        kernelClose(heldOpen, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::int32_t saveTo(const std::string& name)
+    {
+        const SampleFile& sample = *GetParam().sample;
+        HostImage image{};
+        makeSaveSource(sample, &image);
+        SaveRequest request = hostSaveRequest(name.c_str(), sample.formatCode, sample.bitsPerPixel, &host, &image);
+        endSaves = 0;
+        endSaveHandle = -1;
+        const KernelCounters before = counters();
+        const std::int32_t result = runSaveEntry(&request, countingSaveMessage);
+        const KernelCounters after = counters();
+        EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+        EXPECT_EQ(after.openHandles, before.openHandles);
+        return result;
+    }
+    void expectOneEndSave() const
+    {
+        EXPECT_EQ(endSaves, 1);
+        const bool pixmap = GetParam().sample->bitsPerPixel == 24;
+        EXPECT_EQ(endSaveHandle, pixmap ? 0 : heldOpen + 1);
+    }
+
+    const std::string folder = "reliability_refused/";
+    RuntimeContext host{};
+    std::int32_t heldOpen = -1;
+};
+
+TEST_P(RefusedStorage, AFullDeviceFailsTheSave)
+{
+    if (!haveFullDevice()) GTEST_SKIP() << missingStorage(fullDevice);
+    EXPECT_EQ(saveTo(fullDevice), WriteFailed);
+    expectOneEndSave();
+}
+
+TEST_P(RefusedStorage, WritesRefusedAtTheKernelsFlushFailTheSave)
+{
+    const std::string name = folder + GetParam().sample->name + ".pnm";
+    kernelTestRefuseWrites(0, -1);
+    EXPECT_EQ(saveTo(name), WriteFailed);
+    kernelTestRefuseWrites(0, 0);
+    expectOneEndSave();
+    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryVariant, RefusedStorage, testing::ValuesIn(everyVariant()), nameOf);

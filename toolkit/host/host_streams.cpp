@@ -157,7 +157,7 @@ std::int32_t recordedClose(std::int32_t handle, std::uintptr_t user)
     OpenMemoryStream* stream = findStream(streams, handle);
     if (stream != nullptr) {
         stream->open = false;
-        result = 0;
+        result = injectedFailureHits(streams, StreamOperation::Close, streams->failCloseAt) ? -1 : 0;
     }
     streams->calls.push_back(StreamCall{StreamOperation::Close, handle, 0, 0, result, rightUserValue});
     return result;

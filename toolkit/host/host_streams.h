@@ -59,11 +59,13 @@ struct HostStreams {
     // with that number delivers half the bytes asked for (rounded down), the write takes half,
     // the seek answers -1 without moving; the stream it hit then stays failed, as after a real
     // end of file or on a dead device: every later read delivers 0 bytes, every later write
-    // takes 0 and every later seek answers -1. Closing it still works.
+    // takes 0 and every later seek answers -1. Closing it still works. The close with that
+    // number closes the stream but answers -1, as a close whose last bytes did not reach the file.
     std::int32_t failOpenAt = 0;
     std::int32_t failReadAt = 0;
     std::int32_t failWriteAt = 0;
     std::int32_t failSeekAt = 0;
+    std::int32_t failCloseAt = 0;
 };
 
 void initHostStreams(HostStreams* streams);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "toolkit/kernel/file_access.h"
+#include "toolkit/kernel/injected_faults.h"
 
 namespace imgkernel {
 
@@ -25,7 +26,7 @@ bool writeAll(int file, const std::uint8_t* data, std::int32_t count, std::int32
 {
     std::int32_t done = 0;
     while (done < count) {
-        const std::int32_t n = fileWrite(file, data + done, count - done);
+        const std::int32_t n = writeRefusedForTest() ? -1 : fileWrite(file, data + done, count - done);
         // A regular file that accepts nothing is as stuck as one that reports an error.
         if (n <= 0) break;
         done += n;
@@ -41,6 +42,7 @@ bool flushPendingWrites(BufferedStream& stream)
     const bool ok = writeAll(stream.file, stream.buffer.get(), stream.filled, &written);
     // What did not reach the file is lost; the position stays true to what did.
     stream.position = stream.bufferOffset + written;
+    if (!ok) stream.lostWrites = true;
     forgetBuffer(stream);
     return ok;
 }
@@ -206,11 +208,11 @@ std::int32_t bufferedSeek(BufferedStream& stream, std::int32_t offset, std::int3
 
 bool bufferedClose(BufferedStream& stream)
 {
-    const bool flushed = flushPendingWrites(stream);
+    flushPendingWrites(stream);
     const bool closed = fileClose(stream.file);
     stream.file = -1;
     forgetBuffer(stream);
-    return flushed && closed;
+    return closed && !stream.lostWrites;
 }
 
 }  // namespace imgkernel

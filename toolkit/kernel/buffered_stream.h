@@ -39,6 +39,9 @@ struct BufferedStream {
     std::int32_t filled = 0;
     std::int32_t cursor = 0;
     std::int64_t position = 0;  // where the caller's next read or write happens
+    // Bytes that a write took into the buffer, and so counted as written, were refused by the
+    // system when the buffer went out: the close must say so, whatever came after.
+    bool lostWrites = false;
 };
 
 // The kernel's stream operations: counts and results as kernelRead, kernelWrite and kernelSeek
@@ -46,8 +49,8 @@ struct BufferedStream {
 std::int32_t bufferedRead(BufferedStream& stream, void* destination, std::int32_t count);
 std::int32_t bufferedWrite(BufferedStream& stream, const void* source, std::int32_t count);
 std::int32_t bufferedSeek(BufferedStream& stream, std::int32_t offset, std::int32_t origin);
-// Writes what is pending and closes the file; false when either failed. The file is closed
-// either way.
+// Writes what is pending and closes the file; false when either failed, or when bytes that an
+// earlier write took never reached the file. The file is closed either way.
 bool bufferedClose(BufferedStream& stream);
 
 }  // namespace imgkernel

@@ -37,4 +37,9 @@ KERNEL_API void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)
 // Ordinal 103: on the calling thread, every kernelAlloc block is filled with the byte `fill`, as
 // a heap's old contents would be; -1 turns it off.
 KERNEL_API void kernelTestFillAllocations(std::int32_t fill);
+// Ordinal 106: on the calling thread, after `skip` more system writes of the default streams go
+// through, the next `count` are refused as a full disk refuses them, with nothing written; a count
+// of -1 refuses every later one, and a count of 0 turns the refusals off. The buffered bytes go
+// out at a flush, so this is how a test makes a flush, and with it a close, fail.
+KERNEL_API void kernelTestRefuseWrites(std::int32_t skip, std::int32_t count);
 }

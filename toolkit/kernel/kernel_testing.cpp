@@ -1,4 +1,5 @@
 #include "toolkit/kernel/imgkernel.h"
+#include "toolkit/kernel/injected_faults.h"
 #include "toolkit/kernel/kernel_counters.h"
 
 namespace imgkernel {
@@ -6,6 +7,26 @@ namespace imgkernel {
 // Constant-initialised (the atomics' constructors are constexpr), so the counts are usable before
 // any dynamic initialiser of the host runs.
 CallCounts callCounts;
+
+namespace {
+
+// The calling thread's planned write refusals: system writes still to go through first, then
+// writes to refuse (negative: every later one).
+thread_local std::int32_t writesToPass = 0;
+thread_local std::int32_t writesToRefuse = 0;
+
+}  // namespace
+
+bool writeRefusedForTest()
+{
+    if (writesToRefuse == 0) return false;
+    if (writesToPass > 0) {
+        --writesToPass;
+        return false;
+    }
+    if (writesToRefuse > 0) --writesToRefuse;
+    return true;
+}
 
 }  // namespace imgkernel
 
@@ -29,4 +50,10 @@ void kernelTestResetCounters(void)
     callCounts.stateGets.store(0);
     callCounts.stateSets.store(0);
     callCounts.lastStateSet.store(0);
+}
+
+void kernelTestRefuseWrites(std::int32_t skip, std::int32_t count)
+{
+    imgkernel::writesToPass = skip < 0 ? 0 : skip;
+    imgkernel::writesToRefuse = count;
 }
