@@ -1,3 +1,4 @@
+#include "toolkit/kernel/block_registry.h"
 #include "toolkit/kernel/imgkernel.h"
 #include "toolkit/kernel/kernel_counters.h"
 
@@ -14,7 +15,7 @@ using imgkernel::callCounts;
 void kernelTestCounters(KernelCounters* counters)
 {
     if (counters == nullptr) return;
-    counters->liveBlocks = callCounts.liveBlocks.load();
+    counters->liveBlocks = imgkernel::liveBlockCount();
     counters->startups = callCounts.startups.load();
     counters->stateGets = callCounts.stateGets.load();
     counters->stateSets = callCounts.stateSets.load();
@@ -29,4 +30,9 @@ void kernelTestResetCounters(void)
     callCounts.stateGets.store(0);
     callCounts.stateSets.store(0);
     callCounts.lastStateSet.store(0);
+}
+
+std::int32_t kernelTestLiveBlocks(void)
+{
+    return imgkernel::liveBlockCount();
 }
