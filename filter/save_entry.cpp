@@ -132,7 +132,7 @@ std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage)
     }
     if (result != Success) saveMessage(request, EndSave, 0, &state);
 
-    kernelFree(state.workArea);
+    releaseWorkArea(&state);
     return result;
 }
 
