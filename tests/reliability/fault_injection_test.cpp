@@ -21,6 +21,7 @@
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/kernel/imgkernel.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -42,6 +43,17 @@ std::int32_t countingSaveMessage(void* context, std::int32_t code, std::int32_t 
 {
     if (code == EndSave) ++endSaves;
     return pnmSaveMessage(context, code, handle, record);
+}
+
+// The driver run with the counting codecs, as the host calls an entry.
+std::int32_t loadCounting(LoadRequest* request)
+{
+    return runLoadEntry(request, countingLoadMessage);
+}
+
+std::int32_t saveCounting(SaveRequest* request)
+{
+    return runSaveEntry(request, countingSaveMessage);
 }
 
 enum class Fault { None, Allocation, Open, Read, Write, Seek };
@@ -168,7 +180,7 @@ protected:
         const SampleFile& sample = *GetParam().sample;
         prepare(sample.bytes, sample.width, sample.height, sample.bitsPerPixel);
         endLoads = 0;
-        return runLoadEntry(&request, countingLoadMessage);
+        return hostCallLoad(loadCounting, &request);
     }
     // The bytes the reads delivered, in all.
     std::size_t bytesDelivered() const
@@ -201,7 +213,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
         prepare(sample.bytes, sample.width, sample.height, sample.bitsPerPixel);
         endLoads = 0;
         injectInto(&streams, point);
-        const std::int32_t result = runLoadEntry(&request, countingLoadMessage);
+        const std::int32_t result = hostCallLoad(loadCounting, &request);
         kernelTestFailAllocations(0, 0);
         injectInto(&streams, FailurePoint{Fault::None, 0});
 
@@ -267,7 +279,7 @@ protected:
         request.hostContext = &host;
         endSaves = 0;
         hostSetEndConvertLog(log);
-        const std::int32_t result = runSaveEntry(&request, countingSaveMessage);
+        const std::int32_t result = hostCallSave(saveCounting, &request);
         hostSetEndConvertLog(nullptr);
         return result;
     }

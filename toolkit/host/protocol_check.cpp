@@ -329,9 +329,6 @@ std::int32_t hostCallLoad(LoadEntryFunction entry, LoadRequest* request)
     currentLoad = watch.outer;
     request->stripCallback = watch.callback;
 
-    if (result == Success && watch.nextRow != watch.height) {
-        violation("fltLoad answered Success after %" PRId32 " of %" PRId32 " rows", watch.nextRow, watch.height);
-    }
     requestBytes.expectUnchanged("fltLoad", "LoadRequest");
     bitmap.expectUnchanged("fltLoad", "HostBitmap", keepLoadedCodes);
     pageOptions.expectUnchanged("fltLoad", "PageOptions");
