@@ -58,7 +58,7 @@ struct Snapshot {
         const auto* b = reinterpret_cast<const unsigned char*>(&now);
         for (std::size_t i = 0; i < sizeof(Record); ++i) {
             if (a[i] != b[i]) {
-                violation("%s wrote byte 0x%X of the %s (0x%02X, was 0x%02X)", entry, static_cast<unsigned>(i),
+                violation("%s wrote byte 0x%x of the %s (0x%02x, was 0x%02x)", entry, static_cast<unsigned>(i),
                           recordName, b[i], a[i]);
             }
         }
@@ -126,7 +126,7 @@ std::int32_t watchedStrip(std::uintptr_t callbackContext, HostBitmap* bitmap, vo
     if (watch == nullptr) violation("strip callback called outside fltLoad");
     if (watch->ended) violation("strip callback called again after it ended the load");
     if (bitmap != watch->bitmap) {
-        violation("strip callback given bitmap 0x%" PRIXPTR ", not the request's 0x%" PRIXPTR, address(bitmap),
+        violation("strip callback given bitmap 0x%" PRIxPTR ", not the request's 0x%" PRIxPTR, address(bitmap),
                   address(watch->bitmap));
     }
     if (firstRow != watch->nextRow) {
@@ -190,7 +190,7 @@ SaveWatch& saveInProgress(const char* function)
 void expectSaveBitmap(const SaveWatch& watch, const char* function, const HostBitmap* bitmap)
 {
     if (bitmap != watch.bitmap) {
-        violation("%s given bitmap 0x%" PRIXPTR ", not the request's 0x%" PRIXPTR, function, address(bitmap),
+        violation("%s given bitmap 0x%" PRIxPTR ", not the request's 0x%" PRIxPTR, function, address(bitmap),
                   address(watch.bitmap));
     }
 }
@@ -198,7 +198,7 @@ void expectSaveBitmap(const SaveWatch& watch, const char* function, const HostBi
 void expectSame(const char* function, const char* what, std::uintptr_t given, std::uintptr_t handedOut)
 {
     if (given != handedOut) {
-        violation("%s given %s 0x%" PRIXPTR ", where beginConvert handed out 0x%" PRIXPTR, function, what, given,
+        violation("%s given %s 0x%" PRIxPTR ", where beginConvert handed out 0x%" PRIxPTR, function, what, given,
                   handedOut);
     }
 }
@@ -206,8 +206,8 @@ void expectSame(const char* function, const char* what, std::uintptr_t given, st
 void expectParameters(const SaveWatch& watch, const char* function, std::uintptr_t param1, std::uintptr_t param2)
 {
     if (param1 != watch.convertParam1 || param2 != watch.convertParam2) {
-        violation("%s given convertParam1 0x%" PRIXPTR " and convertParam2 0x%" PRIXPTR
-                  ", not the request's 0x%" PRIXPTR " and 0x%" PRIXPTR,
+        violation("%s given convertParam1 0x%" PRIxPTR " and convertParam2 0x%" PRIxPTR
+                  ", not the request's 0x%" PRIxPTR " and 0x%" PRIxPTR,
                   function, param1, param2, watch.convertParam1, watch.convertParam2);
     }
 }
@@ -225,8 +225,8 @@ std::int32_t watchedBegin(HostBitmap* bitmap, std::uintptr_t* convertContext, st
     }
     // fltSave gives them 0 before the set-up, so that endConvert after a failed one sees 0.
     if (*convertContext != 0 || *stripBuffer != nullptr || *extraData != 0) {
-        violation("beginConvert given convertContext 0x%" PRIXPTR ", stripBuffer 0x%" PRIXPTR
-                  " and extraData 0x%" PRIXPTR ", not 0",
+        violation("beginConvert given convertContext 0x%" PRIxPTR ", stripBuffer 0x%" PRIxPTR
+                  " and extraData 0x%" PRIxPTR ", not 0",
                   *convertContext, address(*stripBuffer), *extraData);
     }
     if (rowsPerStrip < 1) violation("beginConvert given %" PRId32 " rows per strip", rowsPerStrip);
@@ -363,7 +363,7 @@ std::int32_t hostCallSave(SaveEntryFunction entry, SaveRequest* request)
 
     if (watch.begun && !watch.ended) violation("fltSave returned without endConvert after beginConvert");
     if (watch.begun && request->saveFlags != watch.convertFlags) {
-        violation("fltSave left saveFlags 0x%" PRIX32 ", where beginConvert left 0x%" PRIX32, request->saveFlags,
+        violation("fltSave left saveFlags 0x%" PRIx32 ", where beginConvert left 0x%" PRIx32, request->saveFlags,
                   watch.convertFlags);
     }
     requestBytes.expectUnchanged("fltSave", "SaveRequest", keepSaveFlags);
