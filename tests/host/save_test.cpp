@@ -135,9 +135,13 @@ TEST(HostSave, RequestCarriesTheImageTheHostFunctionsAndTheArguments)
     EXPECT_NE(seen.endConvert, nullptr);
     EXPECT_NE(seen.convertStrip, nullptr);
     const SaveRequest built = hostSaveRequest(fileName, BinaryGraymap, 8, &hostContext, image.get());
-    EXPECT_EQ(built.beginConvert, &hostBeginConvert);
-    EXPECT_EQ(built.endConvert, &hostEndConvert);
-    EXPECT_EQ(built.convertStrip, &hostConvertStrip);
+    // Copied out first: the packed record's fields cannot be bound to references.
+    const BeginConvertFunction builtBegin = built.beginConvert;
+    const EndConvertFunction builtEnd = built.endConvert;
+    const ConvertStripFunction builtStrip = built.convertStrip;
+    EXPECT_EQ(builtBegin, &hostBeginConvert);
+    EXPECT_EQ(builtEnd, &hostEndConvert);
+    EXPECT_EQ(builtStrip, &hostConvertStrip);
 }
 
 TEST(HostSave, ConvertsEveryStoredRowForTheModuleInStorageOrder)
