@@ -9,7 +9,7 @@ namespace imgkernel {
 
 namespace {
 
-constexpr std::size_t shardCount = 16;
+constexpr std::size_t shardCount = 64;
 // How many of its latest releases a shard remembers: enough to tell a second free of a block
 // just released from a free of a stray address, without a record that grows for ever.
 constexpr std::size_t rememberedReleases = 64;
@@ -36,7 +36,7 @@ Registry& registry()
 Shard& shardOf(std::uintptr_t address)
 {
     // Heap blocks are 8-byte aligned at least; the bits above tell neighbours apart.
-    return registry().shards[((address >> 3) ^ (address >> 11)) % shardCount];
+    return registry().shards[(static_cast<std::uint32_t>(address >> 3) * 2654435761u) >> 26];
 }
 
 bool remembered(const Shard& shard, std::uintptr_t address)
