@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "filter/host_records.h"
 #include "filter/protocol.h"
@@ -201,6 +202,12 @@ int notABlock = 0;
 
 const Case cases[] = {
     {"free-null", [] { kernelFree(nullptr); return 0; }},
+    // The switch of the kernel's own tests holds for the thread that turned it, and no other.
+    {"free-null-checks-off-elsewhere", [] {
+         kernelTestContractChecks(0);
+         std::thread([] { kernelFree(nullptr); }).join();
+         return 0;
+     }},
     {"free-twice", [] {
          void* block = kernelAlloc(8);
          kernelFree(block);

@@ -106,6 +106,7 @@ const char hostPrefix[] = "host: protocol violation: ";
 
 const Violation kernelViolations[] = {
     {"free-null", "block 0x0 was never allocated, in kernelFree"},
+    {"free-null-checks-off-elsewhere", "block 0x0 was never allocated, in kernelFree"},
     {"free-twice", "block 0x{0} was already released, in kernelFree"},
     {"free-stray", "block 0x{0} was never allocated, in kernelFree"},
     {"alloc-negative", "size -1 is negative, in kernelAlloc"},
