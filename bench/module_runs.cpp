@@ -8,6 +8,7 @@
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_load.h"
 #include "toolkit/host/host_save.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool moduleLoadInto(const char* path, HostImage* image)
     pageOptions.pageNumber = 1;
     LoadRequest load = hostLoadRequest(path, &image->record.bitmap, copyStrip,
                                        reinterpret_cast<std::uintptr_t>(image), nullptr, &pageOptions);
-    return fltLoad(&load) == Success;
+    return hostCallLoad(fltLoad, &load) == Success;
 }
 
 bool moduleLoadNew(const char* path, HostImage* image)

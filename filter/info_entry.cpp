@@ -10,7 +10,6 @@
 #include "filter/work_area.h"
 #include "pnm/codec.h"
 #include "runtime/context.h"
-#include "runtime/kernel.h"
 
 std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage)
 {
@@ -49,7 +48,7 @@ std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage)
     }
     loadMessage(nullptr, EndLoad, handle, &state);
 
-    kernelFree(state.workArea);
+    releaseWorkArea(&state);
     return result;
 }
 

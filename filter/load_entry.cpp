@@ -110,7 +110,7 @@ std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage)
     const std::int32_t handle = streamOpen(request->fileName, 0, 0x100);
     if (handle == -1) {
         loadMessage(nullptr, EndLoad, 0, &state);
-        kernelFree(state.workArea);
+        releaseWorkArea(&state);
         return OpenFailed;
     }
 
@@ -123,7 +123,7 @@ std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage)
 
     loadMessage(nullptr, EndLoad, handle, &state);
     streamClose(handle);
-    kernelFree(state.workArea);
+    releaseWorkArea(&state);
     return result;
 }
 

@@ -141,7 +141,7 @@ std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage)
     // Exactly once: a save whose file failed only at its close had its EndSave already.
     if (!endSaveSent) saveMessage(request, EndSave, 0, &state);
 
-    kernelFree(state.workArea);
+    releaseWorkArea(&state);
     return result;
 }
 

@@ -13,3 +13,8 @@ std::int32_t acquireWorkArea(void* context, MessageFunction codec, std::int32_t 
     }
     return Success;
 }
+
+void releaseWorkArea(FilterState* state)
+{
+    if (state->workArea != nullptr) kernelFree(state->workArea);
+}

@@ -10,3 +10,7 @@
 // answer when it refused the message, or Failure when the block cannot be had.
 std::int32_t acquireWorkArea(void* context, MessageFunction codec, std::int32_t workSizeMessage,
                              FilterState* state);
+
+// Gives the work area back when the entry took one; a codec that wanted none leaves nothing to
+// free, and kernelFree takes live blocks only.
+void releaseWorkArea(FilterState* state);

@@ -10,6 +10,7 @@
 #include "filter/protocol.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_convert.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -63,9 +64,16 @@ FuzzHost& fuzzHost()
         made->entries = FilterEntries{fltInfo, fltLoad, fltSave};
         // Makes the thread's context, which then stays, as the first entry call would.
         fuzzCheck(importHostSettings(&made->context) == 1, "no context for the fuzzing thread");
+        made->liveBlocks = kernelTestLiveBlocks();
         return made;
     }();
     return *host;
+}
+
+void checkNoBlockLeft(const FuzzHost& host)
+{
+    const std::int32_t live = kernelTestLiveBlocks();
+    fuzzCheck(live == host.liveBlocks, std::to_string(live - host.liveBlocks) + " kernel blocks left by the input");
 }
 
 void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size)
@@ -152,13 +160,9 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     const bool stopped = !hugeRows && height > rowsKept;
     fuzzCheck(allocateHostImage(image, width, static_cast<std::int32_t>(rowsKept), bits),
               "the host cannot hold the image");
-    // The module refuses a bitmap sized otherwise than the file; one that keeps only some of
-    // the rows goes to it unsized, width and height 0, and so takes the file's size (the rows
-    // are then only counted, not copied).
-    if (rowsKept < height) {
-        image->record.bitmap.width = 0;
-        image->record.bitmap.height = 0;
-    }
+    // The bitmap has the described size, as the module requires; only the rows kept have storage,
+    // and the callback stops the load before any other arrives.
+    image->record.bitmap.height = height;
     image->stopAtDelivery = stopped ? static_cast<std::int32_t>(rowsKept) : 0;
     image->stopAnswer = 0;
 
@@ -176,7 +180,7 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     const std::int32_t blocks = kernelCounts().liveBlocks;
     kernelTestFillAllocations(fillByte);
     if (hugeRows) kernelTestFailAllocations(0, -1);
-    const std::int32_t result = host.entries.loadEntry(&request);
+    const std::int32_t result = hostCallLoad(host.entries.loadEntry, &request);
     kernelTestFailAllocations(0, 0);
     kernelTestFillAllocations(-1);
 

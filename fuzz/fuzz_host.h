@@ -1,5 +1,8 @@
 // What the fuzz programs share: a host whose stream table serves files held in memory, loads
-// sized by the module's own description, and checks that stop the run with a message.
+// sized by the module's own description, and checks that stop the run with a message. Beside
+// these, every entry call goes through the host's protocol checks and every kernel call through
+// the kernel's contract checks, which stop the run the same way: no input may make the module
+// step outside either.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +21,15 @@ struct FuzzHost {
     HostStreams streams;
     RuntimeContext context;
     FilterEntries entries;
+    std::int32_t liveBlocks;  // the kernel's live blocks once the host stands
 };
 
 // The one host of the process, its table installed and the thread's context made, so that
 // every later call starts from the same kernel balance.
 FuzzHost& fuzzHost();
+
+// Every input ends with no kernel block live beyond the host's own.
+void checkNoBlockLeft(const FuzzHost& host);
 
 // Forgets every file, stream and recorded call, and puts `bytes` in memory as `name`.
 void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size);

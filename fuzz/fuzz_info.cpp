@@ -10,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetWithFile(host, "input.pnm", data, size);
     FileInfo fileInfo{};
     describeFile(host, "input.pnm", &fileInfo);
+    checkNoBlockLeft(host);
     return 0;
 }

@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t described = describeFile(host, "input.pnm", &fileInfo);
     HostImage image{};
     loadDescribed(host, "input.pnm", described, fileInfo, &image, 1 << 20, 4096);
+    checkNoBlockLeft(host);
     return 0;
 }

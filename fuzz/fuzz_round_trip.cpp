@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t described = describeFile(host, "input.pnm", &fileInfo);
     HostImage image{};
     // Small images only: each is saved and loaded six times.
-    if (loadDescribed(host, "input.pnm", described, fileInfo, &image, 1024, 256).complete == false) return 0;
+    if (loadDescribed(host, "input.pnm", described, fileInfo, &image, 1024, 256).complete == false) {
+        checkNoBlockLeft(host);
+        return 0;
+    }
 
     for (const Variant& variant : variants) {
         const std::string what = "format " + std::to_string(variant.formatCode) + ": ";
@@ -81,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       what + "row " + std::to_string(y) + " differs from the conversion's");
         }
     }
+    checkNoBlockLeft(host);
     return 0;
 }

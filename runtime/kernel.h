@@ -20,7 +20,8 @@ extern "C" {
 // A block of at least one byte for a size of 0, null for a negative size or exhausted memory.
 KERNEL_API void* kernelAlloc(std::int32_t size);
 KERNEL_API void* kernelAllocZeroed(std::int32_t size, std::int32_t flags);
-// Releases a block from either allocator; null is ignored.
+// Releases a live block from either allocator. Anything else, null included, is outside the
+// contract: a toolkit's kernel may crash on it.
 KERNEL_API void kernelFree(void* block);
 
 // Stores the first count entries (0 to 256) and sets the bitmap's colorCount to count.
@@ -35,7 +36,8 @@ KERNEL_API std::uintptr_t kernelGetState(void);
 KERNEL_API void kernelSetState(std::uintptr_t state);
 
 // The default stream functions. Flags and mode follow the C runtime's low-level open; -1 is a
-// failed open or an unknown handle.
+// failed open. A call on a handle that is not open, a negative count or a null buffer for a
+// positive count is outside the contract.
 KERNEL_API std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
                                    std::uintptr_t user);
 KERNEL_API std::int32_t kernelRead(std::int32_t handle, void* buffer, std::int32_t count,

@@ -12,6 +12,7 @@
 #include "runtime/context.h"
 #include "tests/runtime/context_test_support.h"
 #include "toolkit/host/host_streams.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ std::int32_t recordingCodec(void* context, std::int32_t code, std::int32_t handl
     }
     if (code == BeginLoad) workAreaSeen = static_cast<FilterState*>(record)->workArea;
     return pnmLoadMessage(context, code, handle, record);
+}
+
+// The driver run with the recording codec, as the host calls an entry.
+std::int32_t infoWithRecordingCodec(InfoRequest* request)
+{
+    return runInfoEntry(request, recordingCodec);
 }
 
 std::vector<std::int32_t> sentCodes()
@@ -83,7 +90,7 @@ protected:
         request.fileHandle = openMemoryFileDirectly(&streams, "image.pnm");
         positionMemoryStream(&streams, request.fileHandle, position);
     }
-    std::int32_t runWithRecordingCodec() { return runInfoEntry(&request, recordingCodec); }
+    std::int32_t runWithRecordingCodec() { return hostCallInfo(infoWithRecordingCodec, &request); }
 
     HostStreams streams;
     RuntimeContext host{};
@@ -97,7 +104,7 @@ TEST_F(InfoEntry, DescribesABinaryPixmap)
     openFixture("P6" + LF + "4 2" + LF + "255" + LF + string(24, '\x7F'), 17);
     const std::vector<std::uint8_t> textBefore = bytesOf(fileInfo.infoText, sizeof fileInfo.infoText);
 
-    EXPECT_EQ(fltInfo(&request), Success);
+    EXPECT_EQ(hostCallInfo(fltInfo, &request), Success);
 
     EXPECT_EQ(fileInfo.formatCode, 107);
     EXPECT_EQ(fileInfo.width, 4);
@@ -150,7 +157,7 @@ TEST_F(InfoEntry, ComputesTheImageSizeFromTheRoundedStride)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         openFixture(c.header);
-        EXPECT_EQ(fltInfo(&request), Success);
+        EXPECT_EQ(hostCallInfo(fltInfo, &request), Success);
         EXPECT_EQ(fileInfo.width, c.width);
         EXPECT_EQ(fileInfo.height, c.height);
         EXPECT_EQ(fileInfo.bitsPerPixel, c.bitsPerPixel);
@@ -249,7 +256,7 @@ TEST_F(InfoEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
     openFixture("P5 2 2 255 abcd");
     releaseOwnContext();
     kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(fltInfo(&request), Failure);
+    EXPECT_EQ(hostCallInfo(fltInfo, &request), Failure);
     kernelTestFailAllocations(0, 0);
     EXPECT_TRUE(streams.calls.empty());
     EXPECT_EQ(pageOptions.pageNumber, 3);

@@ -10,6 +10,7 @@
 #include "pnm/codec.h"
 #include "tests/runtime/context_test_support.h"
 #include "tests/support/load_fixture_test.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ std::int32_t recordingCodec(void* context, std::int32_t code, std::int32_t handl
     return answer;
 }
 
+// The driver run with the recording codec, as the host calls an entry.
+std::int32_t loadWithRecordingCodec(LoadRequest* request)
+{
+    return runLoadEntry(request, recordingCodec);
+}
+
 Codes sentCodes()
 {
     Codes codes;
@@ -63,7 +70,7 @@ protected:
         kernelTestFailAllocations(0, 0);
         LoadFixtureTest::TearDown();
     }
-    std::int32_t run() { return runLoadEntry(&request, recordingCodec); }
+    std::int32_t run() { return hostCallLoad(loadWithRecordingCodec, &request); }
     // Every load gives back what it took: its blocks, and every file it opened, closed once.
     void expectBalanced()
     {
@@ -321,7 +328,7 @@ TEST_F(LoadEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
     prepare("P5 2 2 255 abcd", 2, 2, 8);
     releaseOwnContext();
     kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(fltLoad(&request), Failure);
+    EXPECT_EQ(hostCallLoad(fltLoad, &request), Failure);
     kernelTestFailAllocations(0, 0);
     EXPECT_TRUE(streams.calls.empty());
     EXPECT_TRUE(image.deliveries.empty());

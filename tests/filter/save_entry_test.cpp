@@ -9,6 +9,7 @@
 #include "pnm/codec.h"
 #include "tests/runtime/context_test_support.h"
 #include "tests/support/save_fixture_test.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ std::int32_t recordingCodec(void* context, std::int32_t code, std::int32_t handl
     return answer;
 }
 
+// The driver run with the recording codec, as the host calls an entry.
+std::int32_t saveWithRecordingCodec(SaveRequest* request)
+{
+    return runSaveEntry(request, recordingCodec);
+}
+
 class SaveEntry : public SaveFixtureTest {
 protected:
     void SetUp() override
@@ -71,7 +78,7 @@ protected:
         prepare(BinaryGraymap, 8, 2, height, rows);
         setGrayPalette(256);
     }
-    std::int32_t run() { return runSaveEntry(&request, recordingCodec); }
+    std::int32_t run() { return hostCallSave(saveWithRecordingCodec, &request); }
 
     std::int32_t blocksBefore = 0;
 };
@@ -295,7 +302,7 @@ TEST_F(SaveEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
     prepareGraymap(1);
     releaseOwnContext();
     kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(fltSave(&request), Failure);
+    EXPECT_EQ(hostCallSave(fltSave, &request), Failure);
     kernelTestFailAllocations(0, 0);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(streams.calls.empty());

@@ -127,11 +127,21 @@ TEST(HostSave, RequestCarriesTheImageTheHostFunctionsAndTheArguments)
     EXPECT_EQ(seen.saveFlags, 0u);
     EXPECT_EQ(seen.convertParam1, reinterpret_cast<std::uintptr_t>(image.get()));
     EXPECT_EQ(seen.convertParam2, reinterpret_cast<std::uintptr_t>(&log));
-    EXPECT_EQ(seen.beginConvert, &hostBeginConvert);
-    EXPECT_EQ(seen.endConvert, &hostEndConvert);
-    EXPECT_EQ(seen.convertStrip, &hostConvertStrip);
     EXPECT_EQ(seen.hostContext, &hostContext);
     EXPECT_TRUE(seen.reservedZero);
+    // The module is handed the host's protocol checks, which forward to the host's own
+    // functions; the request the host builds carries those.
+    EXPECT_NE(seen.beginConvert, nullptr);
+    EXPECT_NE(seen.endConvert, nullptr);
+    EXPECT_NE(seen.convertStrip, nullptr);
+    const SaveRequest built = hostSaveRequest(fileName, BinaryGraymap, 8, &hostContext, image.get());
+    // Copied out first: the packed record's fields cannot be bound to references.
+    const BeginConvertFunction builtBegin = built.beginConvert;
+    const EndConvertFunction builtEnd = built.endConvert;
+    const ConvertStripFunction builtStrip = built.convertStrip;
+    EXPECT_EQ(builtBegin, &hostBeginConvert);
+    EXPECT_EQ(builtEnd, &hostEndConvert);
+    EXPECT_EQ(builtStrip, &hostConvertStrip);
 }
 
 TEST(HostSave, ConvertsEveryStoredRowForTheModuleInStorageOrder)

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kernel/contract_checks_off.h"
 #include "tests/kernel/stream_support.h"
 #include "tests/kernel/test_files.h"
 
@@ -163,6 +164,8 @@ TEST(KernelConcurrency, CloseWhileAnotherThreadReadsEndsItsReadsCleanly)
     std::atomic<std::int32_t> lastResult{0};
     std::atomic<bool> finished{false};
     std::thread reader([&] {
+        // The read that loses the race with the close is on a handle no longer open.
+        const ContractChecksOff outsideTheContract;
         std::size_t at = 0;
         for (;;) {
             std::uint8_t byte = 0;
@@ -221,7 +224,7 @@ TEST(KernelConcurrency, InjectedFailuresStayOnTheirThreadAndBlocksAreCounted)
         for (int round = 0; round < rounds; ++round) {
             void* block = round % 2 == 0 ? kernelAlloc(24) : kernelAllocZeroed(24, 0);
             if ((block == nullptr) != starved) ++wrong;
-            kernelFree(block);
+            if (block != nullptr) kernelFree(block);
         }
         kernelTestFailAllocations(0, 0);
     });
@@ -259,6 +262,8 @@ TEST(KernelConcurrency, CallsOnHandlesThatOthersOpenAndCloseStayClean)
             --openersLeft;
             return;
         }
+        // The onlookers call handles that are often not open.
+        const ContractChecksOff outsideTheContract;
         while (openersLeft.load() > 0) {
             for (std::int32_t handle = 0; handle < 16; ++handle) {
                 std::uint8_t byte = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/kernel/contract_checks_off.h"
 #include "toolkit/kernel/imgkernel.h"
 
 namespace {
@@ -11,6 +12,8 @@ std::int32_t liveBlocks()
 {
     KernelCounters counters{};
     kernelTestCounters(&counters);
+    // One count: the counters and the live-block export read the same registry.
+    EXPECT_EQ(counters.liveBlocks, kernelTestLiveBlocks());
     return counters.liveBlocks;
 }
 
@@ -30,6 +33,7 @@ TEST(KernelMemory, ZeroSizeGivesDistinctUsableBlocks)
 TEST(KernelMemory, NegativeSizeGivesNullAndCountsNothing)
 {
     const std::int32_t before = liveBlocks();
+    const ContractChecksOff outsideTheContract;
     for (std::int32_t size : {-1, -4096, INT32_MIN}) {
         EXPECT_EQ(kernelAlloc(size), nullptr) << size;
         EXPECT_EQ(kernelAllocZeroed(size, 0), nullptr) << size;
@@ -84,8 +88,6 @@ TEST(KernelMemory, LiveBlocksFollowAllocationsAndFrees)
     EXPECT_EQ(liveBlocks(), before + 3);
     kernelFree(b);
     EXPECT_EQ(liveBlocks(), before + 2);
-    kernelFree(nullptr);
-    EXPECT_EQ(liveBlocks(), before + 2);
     kernelFree(a);
     kernelFree(c);
     EXPECT_EQ(liveBlocks(), before);
@@ -129,7 +131,10 @@ TEST(KernelMemory, InjectedFailuresFollowSkipAndCount)
 TEST(KernelMemory, NegativeSizeDoesNotUseUpAnInjectedFailure)
 {
     kernelTestFailAllocations(0, 1);
-    EXPECT_EQ(kernelAlloc(-1), nullptr);
+    {
+        const ContractChecksOff outsideTheContract;
+        EXPECT_EQ(kernelAlloc(-1), nullptr);
+    }
     EXPECT_EQ(kernelAlloc(8), nullptr);  // the failure was still to come
     void* block = kernelAlloc(8);
     kernelTestFailAllocations(0, 0);
@@ -145,6 +150,42 @@ TEST(KernelMemory, CountZeroTurnsUnlimitedFailuresOff)
     void* block = kernelAlloc(8);
     EXPECT_NE(block, nullptr);
     kernelFree(block);
+}
+
+// With the checks off, a free of anything but a live block releases nothing: the live blocks
+// keep their count, and a live block at another address is still freed once.
+TEST(KernelMemory, FreesOfNoLiveBlockReleaseNothing)
+{
+    const std::int32_t before = liveBlocks();
+    void* kept = kernelAlloc(16);
+    void* released = kernelAllocZeroed(16, 0);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(released, nullptr);
+    kernelFree(released);
+    int onTheStack = 0;
+    {
+        const ContractChecksOff outsideTheContract;
+        kernelFree(nullptr);
+        kernelFree(released);
+        kernelFree(&onTheStack);
+        kernelFree(static_cast<unsigned char*>(kept) + 1);
+    }
+    EXPECT_EQ(liveBlocks(), before + 1);
+    kernelFree(kept);
+    EXPECT_EQ(liveBlocks(), before);
+}
+
+TEST(KernelMemory, ManyBlocksAreTrackedOneByOne)
+{
+    const std::int32_t before = liveBlocks();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5000; ++i) blocks.push_back(i % 2 == 0 ? kernelAlloc(i % 64) : kernelAllocZeroed(i % 64, 0));
+    EXPECT_EQ(liveBlocks(), before + 5000);
+    // Freed in another order than allocated.
+    for (std::size_t i = 0; i < blocks.size(); i += 2) kernelFree(blocks[i]);
+    EXPECT_EQ(liveBlocks(), before + 2500);
+    for (std::size_t i = 1; i < blocks.size(); i += 2) kernelFree(blocks[i]);
+    EXPECT_EQ(liveBlocks(), before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/kernel/contract_checks_off.h"
 #include "toolkit/kernel/imgkernel.h"
 
 namespace {
@@ -74,6 +75,7 @@ TEST(KernelPalette, RefusedSetChangesNothing)
     };
     const auto previous = distinctEntries(5);
     const auto replacement = distinctEntries(300);
+    const ContractChecksOff outsideTheContract;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto kb = newBitmap();
@@ -103,6 +105,8 @@ TEST(KernelPalette, GetAcceptsExactlyTheRangesWithinThePalette)
     ASSERT_EQ(kernelSetPalette(&kb->bitmap, entries.data(), 256), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "first " << c.first << " count " << c.count);
+        // The refused ranges are outside the contract.
+        const ContractChecksOff outsideTheContract;
         std::vector<PaletteEntry> got(257, sentinel);
         EXPECT_EQ(kernelGetPalette(&kb->bitmap, c.first, c.count, got.data()), c.expected);
         const std::int32_t delivered = c.expected == 1 ? c.count : 0;
@@ -115,6 +119,7 @@ TEST(KernelPalette, GetRefusesNullArguments)
 {
     auto kb = newBitmap();
     PaletteEntry entry = sentinel;
+    const ContractChecksOff outsideTheContract;
     EXPECT_EQ(kernelGetPalette(nullptr, 0, 1, &entry), 0);
     EXPECT_EQ(kernelGetPalette(&kb->bitmap, 0, 1, nullptr), 0);
     EXPECT_EQ(kernelGetPalette(&kb->bitmap, 0, 0, nullptr), 1);

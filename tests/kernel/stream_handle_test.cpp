@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernel/contract_checks_off.h"
 #include "tests/kernel/stream_support.h"
 #include "tests/kernel/test_files.h"
 
@@ -17,9 +18,11 @@ std::int32_t openHandles()
     return counters.openHandles;
 }
 
+// With the checks off: a handle that is not open is outside the contract.
 void expectUnknown(std::int32_t handle)
 {
     SCOPED_TRACE(testing::Message() << "handle " << handle);
+    const ContractChecksOff outsideTheContract;
     std::uint8_t byte = 0;
     EXPECT_EQ(kernelRead(handle, &byte, 1, 0), -1);
     EXPECT_EQ(kernelWrite(handle, &byte, 1, 0), -1);
@@ -82,7 +85,7 @@ TEST(KernelStreamHandles, AHandleFreedByCloseServesALaterOpen)
     ASSERT_GE(b, 0);
     ASSERT_EQ(kernelWrite(b, "2", 1, 0), 1);
     ASSERT_EQ(kernelClose(b, 0), 0);
-    EXPECT_EQ(kernelClose(b, 0), -1);
+    expectUnknown(b);
     EXPECT_EQ(readWholeFile(first).size(), 0u);
     EXPECT_EQ(readWholeFile(second), bytesOf("2"));
 }

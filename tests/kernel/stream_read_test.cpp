@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kernel/contract_checks_off.h"
 #include "tests/kernel/stream_support.h"
 #include "tests/kernel/test_files.h"
 
@@ -176,8 +177,12 @@ TEST_F(KernelStreamRead, CountEdgesDeliverNothingAndKeepThePosition)
     ASSERT_EQ(readBytes(5), expectedAt(0, 5));
     std::uint8_t byte = 0;
     EXPECT_EQ(kernelRead(handle, &byte, 0, 0), 0);
-    EXPECT_EQ(kernelRead(handle, &byte, -1, 0), -1);
-    EXPECT_EQ(kernelRead(handle, nullptr, 4, 0), -1);
+    EXPECT_EQ(kernelRead(handle, nullptr, 0, 0), 0);
+    {
+        const ContractChecksOff outsideTheContract;
+        EXPECT_EQ(kernelRead(handle, &byte, -1, 0), -1);
+        EXPECT_EQ(kernelRead(handle, nullptr, 4, 0), -1);
+    }
     EXPECT_EQ(positionOf(handle), 5);
     EXPECT_EQ(readBytes(1), expectedAt(5, 1));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernel/contract_checks_off.h"
 #include "tests/kernel/stream_support.h"
 #include "tests/kernel/test_files.h"
 
@@ -159,8 +160,12 @@ TEST(KernelStreamWrite, CountEdgesWriteNothing)
     ASSERT_GE(handle, 0);
     const Bytes data = bytesOf("abc");
     EXPECT_EQ(kernelWrite(handle, data.data(), 0, 0), 0);
-    EXPECT_EQ(kernelWrite(handle, data.data(), -1, 0), -1);
-    EXPECT_EQ(kernelWrite(handle, nullptr, 3, 0), -1);
+    EXPECT_EQ(kernelWrite(handle, nullptr, 0, 0), 0);
+    {
+        const ContractChecksOff outsideTheContract;
+        EXPECT_EQ(kernelWrite(handle, data.data(), -1, 0), -1);
+        EXPECT_EQ(kernelWrite(handle, nullptr, 3, 0), -1);
+    }
     EXPECT_EQ(positionOf(handle), 0);
     EXPECT_EQ(kernelClose(handle, 0), 0);
     EXPECT_TRUE(fileExists(name));

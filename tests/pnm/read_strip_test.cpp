@@ -5,6 +5,7 @@
 
 #include "filter/protocol.h"
 #include "tests/support/load_fixture_test.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(PnmReadStrip, APixmapGetsNoPalette)
 {
     prepare("P6 1 1 255 rgb", 1, 1, 24);
     image.record.bitmap.colorCount = 99;
-    EXPECT_EQ(fltLoad(&request), Success);
+    EXPECT_EQ(hostCallLoad(fltLoad, &request), Success);
     EXPECT_EQ(image.record.bitmap.colorCount, 99);
 }
 

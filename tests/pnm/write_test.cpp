@@ -8,6 +8,7 @@
 #include "filter/protocol.h"
 #include "tests/support/save_fixture_test.h"
 #include "toolkit/host/host_image.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         prepare(formatCode, bitsPerPixel, width, height, std::move(rows));
         streams.calls.clear();
         fake.streamCallsSeen = 0;
-        return fltSave(&request);
+        return hostCallSave(fltSave, &request);
     }
     // The counts of every write after the first header's, in order.
     std::vector<std::int32_t> rowWriteSizes() const
@@ -50,7 +51,7 @@ protected:
         load.callbackContext = reinterpret_cast<std::uintptr_t>(&image);
         load.hostContext = &host;
         load.pageOptions = &pageOptions;
-        EXPECT_EQ(fltLoad(&load), Success);
+        EXPECT_EQ(hostCallLoad(fltLoad, &load), Success);
         std::vector<std::vector<std::uint8_t>> rows;
         for (const StripDelivery& delivery : image.deliveries) rows.push_back(delivery.bytes);
         return rows;
@@ -107,7 +108,7 @@ TEST_F(PnmWrite, WritesEachVariantsHeaderAndRowsByteForByte)
         if (c.paletteEntries > 0) setGrayPalette(c.paletteEntries);
         streams.calls.clear();
         fake.streamCallsSeen = 0;
-        EXPECT_EQ(fltSave(&request), Success);
+        EXPECT_EQ(hostCallSave(fltSave, &request), Success);
         EXPECT_EQ(written(), c.file);
         EXPECT_EQ(rowWriteSizes(), c.rowWrites);
     }
@@ -132,7 +133,7 @@ TEST_F(PnmWrite, TheGraymapMaximumIsTheLargestColourByteOfThePalette)
         prepare(BinaryGraymap, 8, 1, 1, {{1, 0, 0, 0}});
         for (std::size_t i = 0; i < c.palette.size(); ++i) fake.bitmap.palette[i] = c.palette[i];
         fake.bitmap.bitmap.colorCount = c.colorCount;
-        EXPECT_EQ(fltSave(&request), Success);
+        EXPECT_EQ(hostCallSave(fltSave, &request), Success);
         EXPECT_EQ(written().substr(0, 24), string("P5\n# KORV Labs.\n1 1\n") + c.maximum + "\n");
     }
 }
@@ -154,7 +155,7 @@ TEST_F(PnmWrite, APixmapThatStopsBeforeItsLastRowKeepsItsFirstHeader)
         fake.converts = 0;
         fake.convertFailsAt = 2;
         fake.convertAnswer = 0;
-        EXPECT_EQ(fltSave(&request), 0);
+        EXPECT_EQ(hostCallSave(fltSave, &request), 0);
         EXPECT_EQ(written(), c.file);
     }
 }
@@ -163,7 +164,7 @@ TEST_F(PnmWrite, AFailedRewriteIsAWriteFailure)
 {
     prepare(BinaryPixmap, 24, 1, 1, {{5, 6, 7, 0}});
     streams.writeBudget = 24 + 3 + 10;
-    EXPECT_EQ(fltSave(&request), WriteFailed);
+    EXPECT_EQ(hostCallSave(fltSave, &request), WriteFailed);
 }
 
 TEST_F(PnmWrite, EveryFileWrittenLoadsBackWithTheSamePixels)
@@ -184,7 +185,7 @@ TEST_F(PnmWrite, EveryFileWrittenLoadsBackWithTheSamePixels)
         SCOPED_TRACE(c.what);
         prepare(c.formatCode, c.bitsPerPixel, c.width, c.height, c.rows);
         if (c.bitsPerPixel == 8) setGrayPalette(256);
-        ASSERT_EQ(fltSave(&request), Success);
+        ASSERT_EQ(hostCallSave(fltSave, &request), Success);
         EXPECT_EQ(loadBack(c.width, c.height, c.bitsPerPixel), c.rows);
     }
 }

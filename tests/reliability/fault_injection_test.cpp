@@ -24,6 +24,7 @@
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_save.h"
 #include "toolkit/kernel/imgkernel.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -49,6 +50,17 @@ std::int32_t countingSaveMessage(void* context, std::int32_t code, std::int32_t 
         endSaveHandle = handle;
     }
     return pnmSaveMessage(context, code, handle, record);
+}
+
+// The driver run with the counting codecs, as the host calls an entry.
+std::int32_t loadCounting(LoadRequest* request)
+{
+    return runLoadEntry(request, countingLoadMessage);
+}
+
+std::int32_t saveCounting(SaveRequest* request)
+{
+    return runSaveEntry(request, countingSaveMessage);
 }
 
 enum class Fault { None, Allocation, Open, Read, Write, Seek, Close };
@@ -177,7 +189,7 @@ protected:
         const SampleFile& sample = *GetParam().sample;
         prepare(sample.bytes, sample.width, sample.height, sample.bitsPerPixel);
         endLoads = 0;
-        return runLoadEntry(&request, countingLoadMessage);
+        return hostCallLoad(loadCounting, &request);
     }
     // The bytes the reads delivered, in all.
     std::size_t bytesDelivered() const
@@ -210,7 +222,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
         prepare(sample.bytes, sample.width, sample.height, sample.bitsPerPixel);
         endLoads = 0;
         injectInto(&streams, point);
-        const std::int32_t result = runLoadEntry(&request, countingLoadMessage);
+        const std::int32_t result = hostCallLoad(loadCounting, &request);
         kernelTestFailAllocations(0, 0);
         injectInto(&streams, FailurePoint{Fault::None, 0});
 
@@ -274,7 +286,7 @@ protected:
         request.hostContext = &host;
         endSaves = 0;
         hostSetEndConvertLog(log);
-        const std::int32_t result = runSaveEntry(&request, countingSaveMessage);
+        const std::int32_t result = hostCallSave(saveCounting, &request);
         hostSetEndConvertLog(nullptr);
         return result;
     }
@@ -390,7 +402,7 @@ protected:
         endSaves = 0;
         endSaveHandle = -1;
         const KernelCounters before = counters();
-        const std::int32_t result = runSaveEntry(&request, countingSaveMessage);
+        const std::int32_t result = hostCallSave(saveCounting, &request);
         const KernelCounters after = counters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         EXPECT_EQ(after.openHandles, before.openHandles);

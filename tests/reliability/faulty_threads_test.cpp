@@ -17,6 +17,7 @@
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/kernel/imgkernel.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::int32_t loadSample(const FilterEntries& entries, RuntimeContext* hostContex
     request.callbackContext = reinterpret_cast<std::uintptr_t>(&image);
     request.hostContext = hostContext;
     request.pageOptions = &pageOptions;
-    const std::int32_t result = entries.loadEntry(&request);
+    const std::int32_t result = hostCallLoad(entries.loadEntry, &request);
     if (result == Success && (image.deliveries.size() != 2 || image.pixels[0] != 0x40)) return -101;
     return result;
 }

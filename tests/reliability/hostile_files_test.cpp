@@ -19,6 +19,7 @@
 #include "tests/support/host_streams_test.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/kernel/imgkernel.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
     load.pageOptions = &pageOptions;
     streams.calls.clear();
     kernelTestFillAllocations(0xAB);
-    const std::int32_t loaded = fltLoad(&load);
+    const std::int32_t loaded = hostCallLoad(fltLoad, &load);
     kernelTestFillAllocations(-1);
     if (!(file.mayRunOutOfMemory && loaded == Failure)) {
         EXPECT_EQ(loaded, file.loadResult);

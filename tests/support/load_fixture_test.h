@@ -9,6 +9,7 @@
 #include "filter/host_records.h"
 #include "tests/support/host_streams_test.h"
 #include "toolkit/host/host_image.h"
+#include "toolkit/host/protocol_check.h"
 
 class LoadFixtureTest : public HostStreamsTest {
 protected:
@@ -33,7 +34,7 @@ protected:
                       std::int32_t bitsPerPixel)
     {
         prepare(bytes, width, height, bitsPerPixel);
-        return fltLoad(&request);
+        return hostCallLoad(fltLoad, &request);
     }
     // The counts of the reads made after the seek to the raster, in order.
     std::vector<std::int32_t> rasterReadSizes() const

@@ -2,6 +2,7 @@
 
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
+#include "toolkit/host/protocol_check.h"
 
 StreamTable hostStreamTable(const RuntimeContext* hostContext)
 {
@@ -19,7 +20,7 @@ std::int32_t hostDescribeOpenFile(const FilterEntries& entries, std::int32_t han
     request.fileInfo = fileInfo;
     request.hostContext = hostContext;
     request.pageOptions = &pageOptions;
-    return entries.infoEntry(&request);
+    return hostCallInfo(entries.infoEntry, &request);
 }
 
 std::int32_t hostDescribeFile(const FilterEntries& entries, const char* fileName,

@@ -3,6 +3,7 @@
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "toolkit/host/host_describe.h"
+#include "toolkit/host/protocol_check.h"
 
 LoadRequest hostLoadRequest(const char* fileName, HostBitmap* bitmap, StripCallback stripCallback,
                             std::uintptr_t callbackContext, RuntimeContext* hostContext,
@@ -33,5 +34,5 @@ std::int32_t hostLoadImage(const FilterEntries& entries, const char* fileName,
     LoadRequest load = hostLoadRequest(fileName, &image->record.bitmap, hostStripCallback,
                                        reinterpret_cast<std::uintptr_t>(image), hostContext,
                                        &pageOptions);
-    return entries.loadEntry(&load);
+    return hostCallLoad(entries.loadEntry, &load);
 }

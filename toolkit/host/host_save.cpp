@@ -1,5 +1,7 @@
 #include "toolkit/host/host_save.h"
 
+#include "toolkit/host/protocol_check.h"
+
 SaveRequest hostSaveRequest(const char* fileName, std::int32_t formatCode, std::int32_t bitsPerPixel,
                             RuntimeContext* hostContext, HostImage* image)
 {
@@ -24,7 +26,7 @@ std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
     SaveRequest request = hostSaveRequest(fileName, formatCode, bitsPerPixel, hostContext, image);
     request.convertParam2 = reinterpret_cast<std::uintptr_t>(log);
     hostSetEndConvertLog(log);
-    const std::int32_t result = entries.saveEntry(&request);
+    const std::int32_t result = hostCallSave(entries.saveEntry, &request);
     hostSetEndConvertLog(nullptr);
     return result;
 }

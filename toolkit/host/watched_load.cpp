@@ -3,6 +3,7 @@
 #include "filter/protocol.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_load.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
     LoadRequest request = hostLoadRequest(fileName, &record->bitmap, storeStrip,
                                           reinterpret_cast<std::uintptr_t>(&load), hostContext,
                                           &pageOptions);
-    outcome.loadResult = entries.loadEntry(&request);
+    outcome.loadResult = hostCallLoad(entries.loadEntry, &request);
     outcome.rowsReceived = load.rowsReceived;
     return outcome;
 }

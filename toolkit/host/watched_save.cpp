@@ -3,6 +3,7 @@
 #include "filter/host_records.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_save.h"
+#include "toolkit/host/protocol_check.h"
 
 namespace {
 
@@ -53,5 +54,5 @@ std::int32_t hostSaveWatched(const FilterEntries& entries, const char* fileName,
     request.convertParam2 = reinterpret_cast<std::uintptr_t>(&save);
     request.beginConvert = beginWatched;
     request.convertStrip = convertWatched;
-    return entries.saveEntry(&request);
+    return hostCallSave(entries.saveEntry, &request);
 }

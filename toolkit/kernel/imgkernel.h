@@ -16,7 +16,7 @@ struct KernelBitmap {
 
 // What the kernel has been asked to do, for tests. The counts are process-wide.
 struct KernelCounters {
-    std::int32_t liveBlocks;       // blocks allocated and not yet freed
+    std::int32_t liveBlocks;       // blocks allocated and not yet freed (as kernelTestLiveBlocks)
     std::int32_t startups;         // kernelStartup calls
     std::int32_t stateGets;        // kernelGetState calls
     std::int32_t stateSets;        // kernelSetState calls
@@ -37,6 +37,12 @@ KERNEL_API void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)
 // Ordinal 103: on the calling thread, every kernelAlloc block is filled with the byte `fill`, as
 // a heap's old contents would be; -1 turns it off.
 KERNEL_API void kernelTestFillAllocations(std::int32_t fill);
+// Ordinal 104: on the calling thread, 0 turns the contract checks off, so that a call outside the
+// contract gets the kernel's refusal (null, 0 or -1, or nothing freed) instead of stopping the
+// process; any other value turns them on again. Only tests of those answers use it.
+KERNEL_API void kernelTestContractChecks(std::int32_t on);
+// Ordinal 105: the blocks of either allocator that are live, process-wide.
+KERNEL_API std::int32_t kernelTestLiveBlocks(void);
 // Ordinal 106: on the calling thread, after `skip` more system writes of the default streams go
 // through, the next `count` are refused as a full disk refuses them, with nothing written; a count
 // of -1 refuses every later one, and a count of 0 turns the refusals off. The buffered bytes go

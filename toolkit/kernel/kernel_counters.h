@@ -8,7 +8,6 @@ namespace imgkernel {
 
 // Process-wide: every thread of the host counts into the same figures.
 struct CallCounts {
-    std::atomic<std::int32_t> liveBlocks{0};
     std::atomic<std::int32_t> startups{0};
     std::atomic<std::int32_t> stateGets{0};
     std::atomic<std::int32_t> stateSets{0};

@@ -1,8 +1,10 @@
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/kernel/block_registry.h"
+#include "toolkit/kernel/contract_check.h"
 #include "toolkit/kernel/imgkernel.h"
-#include "toolkit/kernel/kernel_counters.h"
 
 namespace {
 
@@ -35,10 +37,20 @@ std::size_t blockSize(std::int32_t size)
     return size == 0 ? 1 : static_cast<std::size_t>(size);
 }
 
-void* counted(void* block)
+// A block the registry cannot hold goes back to the heap: a block it does not know could never
+// be freed.
+void* registered(void* block)
 {
-    if (block != nullptr) imgkernel::callCounts.liveBlocks.fetch_add(1);
-    return block;
+    if (block == nullptr || imgkernel::registerBlock(block)) return block;
+    std::free(block);
+    return nullptr;
+}
+
+bool negativeSize(std::int32_t size, const char* call)
+{
+    if (size >= 0) return false;
+    imgkernel::contractViolation(call, "size %" PRId32 " is negative", size);
+    return true;
 }
 
 }  // namespace
@@ -46,24 +58,33 @@ void* counted(void* block)
 // A negative size is refused before the failure plan is consulted: it is no allocation at all.
 void* kernelAlloc(std::int32_t size)
 {
-    if (size < 0 || nextAllocationFails()) return nullptr;
+    if (negativeSize(size, "kernelAlloc") || nextAllocationFails()) return nullptr;
     void* block = std::malloc(blockSize(size));
     if (block != nullptr && allocationFill >= 0) std::memset(block, allocationFill, blockSize(size));
-    return counted(block);
+    return registered(block);
 }
 
 // The flags select nothing in this kernel: every block comes from the same heap.
 void* kernelAllocZeroed(std::int32_t size, std::int32_t)
 {
-    if (size < 0 || nextAllocationFails()) return nullptr;
-    return counted(std::calloc(blockSize(size), 1));
+    if (negativeSize(size, "kernelAllocZeroed") || nextAllocationFails()) return nullptr;
+    return registered(std::calloc(blockSize(size), 1));
 }
 
+// Only a live block goes back to the heap: whatever else the caller hands in stays untouched.
 void kernelFree(void* block)
 {
-    if (block == nullptr) return;
-    std::free(block);
-    imgkernel::callCounts.liveBlocks.fetch_sub(1);
+    const imgkernel::BlockRelease release = imgkernel::unregisterBlock(block);
+    if (release == imgkernel::BlockRelease::released) {
+        std::free(block);
+        return;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (release == imgkernel::BlockRelease::alreadyReleased) {
+        imgkernel::contractViolation("kernelFree", "block 0x%" PRIxPTR " was already released", address);
+    } else {
+        imgkernel::contractViolation("kernelFree", "block 0x%" PRIxPTR " was never allocated", address);
+    }
 }
 
 void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)

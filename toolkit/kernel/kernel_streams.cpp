@@ -1,7 +1,9 @@
+#include <cinttypes>
 #include <memory>
 #include <mutex>
 #include <new>
 
+#include "toolkit/kernel/contract_check.h"
 #include "toolkit/kernel/file_access.h"
 #include "toolkit/kernel/imgkernel.h"
 #include "toolkit/kernel/kernel_counters.h"
@@ -12,15 +14,37 @@ using namespace imgkernel;
 
 namespace {
 
-// Runs `operation` on the open stream under its own lock; -1 when the handle is not open, or was
-// closed by another thread before the lock was had.
+// A handle that no open gave, or that was closed (by another thread too, before the lock was
+// had): a C runtime's low-level calls stop the process on one. -1 where the check is off.
+std::int32_t handleNotOpen(const char* call, std::int32_t handle)
+{
+    contractViolation(call, "handle %" PRId32 " is not open", handle);
+    return -1;
+}
+
+// A count and a buffer that the call can serve: never a negative count, and a buffer for a
+// positive one.
+bool transferValid(const char* call, const void* buffer, std::int32_t count)
+{
+    if (count < 0) {
+        contractViolation(call, "count %" PRId32 " is negative", count);
+        return false;
+    }
+    if (count > 0 && buffer == nullptr) {
+        contractViolation(call, "null buffer for %" PRId32 " bytes", count);
+        return false;
+    }
+    return true;
+}
+
+// Runs `operation` on the open stream under its own lock.
 template <typename Operation>
-std::int32_t withStream(std::int32_t handle, Operation operation)
+std::int32_t withStream(const char* call, std::int32_t handle, Operation operation)
 {
     StreamSlot* const slot = findSlot(handle);
-    if (slot == nullptr) return -1;
+    if (slot == nullptr) return handleNotOpen(call, handle);
     std::lock_guard<std::mutex> guard(slot->lock);
-    if (!slot->open) return -1;
+    if (!slot->open) return handleNotOpen(call, handle);
     return operation(slot->stream);
 }
 
@@ -70,28 +94,30 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
 
 std::int32_t kernelRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t)
 {
-    return withStream(handle, [&](BufferedStream& stream) { return bufferedRead(stream, buffer, count); });
+    if (!transferValid("kernelRead", buffer, count)) return -1;
+    return withStream("kernelRead", handle, [&](BufferedStream& stream) { return bufferedRead(stream, buffer, count); });
 }
 
 std::int32_t kernelWrite(std::int32_t handle, const void* buffer, std::int32_t count, std::uintptr_t)
 {
-    return withStream(handle, [&](BufferedStream& stream) { return bufferedWrite(stream, buffer, count); });
+    if (!transferValid("kernelWrite", buffer, count)) return -1;
+    return withStream("kernelWrite", handle, [&](BufferedStream& stream) { return bufferedWrite(stream, buffer, count); });
 }
 
 std::int32_t kernelSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin, std::uintptr_t)
 {
-    return withStream(handle, [&](BufferedStream& stream) { return bufferedSeek(stream, offset, origin); });
+    return withStream("kernelSeek", handle, [&](BufferedStream& stream) { return bufferedSeek(stream, offset, origin); });
 }
 
 std::int32_t kernelClose(std::int32_t handle, std::uintptr_t)
 {
     StreamSlot* const slot = findSlot(handle);
-    if (slot == nullptr) return -1;
+    if (slot == nullptr) return handleNotOpen("kernelClose", handle);
     StreamBuffer buffer;
     bool ok = false;
     {
         std::lock_guard<std::mutex> guard(slot->lock);
-        if (!slot->open) return -1;
+        if (!slot->open) return handleNotOpen("kernelClose", handle);
         slot->open = false;
         ok = bufferedClose(slot->stream);
         // Kept for the handle's next open, or freed outside the lock.

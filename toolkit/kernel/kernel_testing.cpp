@@ -1,3 +1,4 @@
+#include "toolkit/kernel/block_registry.h"
 #include "toolkit/kernel/imgkernel.h"
 #include "toolkit/kernel/injected_faults.h"
 #include "toolkit/kernel/kernel_counters.h"
@@ -35,7 +36,7 @@ using imgkernel::callCounts;
 void kernelTestCounters(KernelCounters* counters)
 {
     if (counters == nullptr) return;
-    counters->liveBlocks = callCounts.liveBlocks.load();
+    counters->liveBlocks = imgkernel::liveBlockCount();
     counters->startups = callCounts.startups.load();
     counters->stateGets = callCounts.stateGets.load();
     counters->stateSets = callCounts.stateSets.load();
@@ -56,4 +57,9 @@ void kernelTestRefuseWrites(std::int32_t skip, std::int32_t count)
 {
     imgkernel::writesToPass = skip < 0 ? 0 : skip;
     imgkernel::writesToRefuse = count;
+}
+
+std::int32_t kernelTestLiveBlocks(void)
+{
+    return imgkernel::liveBlockCount();
 }

@@ -8,6 +8,7 @@
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_load.h"
 #include "toolkit/host/host_save.h"
+#include "toolkit/host/protocol_check.h"
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
@@ -86,7 +87,7 @@ void runSave(StreamedSave* save)
     request.convertParam1 = reinterpret_cast<std::uintptr_t>(save);
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
-    save->result = save->entries->saveEntry(&request);
+    save->result = hostCallSave(save->entries->saveEntry, &request);
     save->createdFile = counts.writingOpens != 0;
     endReading(save->pipe);
 }
@@ -153,7 +154,7 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
     pageOptions.pageNumber = 1;
     LoadRequest request = hostLoadRequest(task.in.c_str(), &load.record.bitmap, pipeStrip,
                                           reinterpret_cast<std::uintptr_t>(&load), &hostContext, &pageOptions);
-    loaded.loadResult = entries.loadEntry(&request);
+    loaded.loadResult = hostCallLoad(entries.loadEntry, &request);
     loaded.rowsReceived = load.rowsReceived;
     endWriting(&pipe);
     if (load.saver.joinable()) {

@@ -1,0 +1,90 @@
+#include "toolkit/kernel/block_registry.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+namespace imgkernel {
+
+namespace {
+
+constexpr std::size_t shardCount = 64;
+// How many of its latest releases a shard remembers: enough to tell a second free of a block
+// just released from a free of a stray address, without a record that grows for ever.
+constexpr std::size_t rememberedReleases = 64;
+
+struct alignas(64) Shard {
+    std::mutex lock;
+    std::unordered_set<std::uintptr_t> live;
+    std::uintptr_t released[rememberedReleases] = {};
+    std::size_t nextRelease = 0;
+};
+
+struct Registry {
+    Shard shards[shardCount];
+    std::atomic<std::int32_t> liveCount{0};
+};
+
+// Never destroyed: threads and the module may still free blocks while the process exits.
+Registry& registry()
+{
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+Shard& shardOf(std::uintptr_t address)
+{
+    // Heap blocks are 8-byte aligned at least; the bits above tell neighbours apart.
+    return registry().shards[(static_cast<std::uint32_t>(address >> 3) * 2654435761u) >> 26];
+}
+
+bool remembered(const Shard& shard, std::uintptr_t address)
+{
+    for (const std::uintptr_t released : shard.released) {
+        if (released == address) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool registerBlock(void* block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    Shard& shard = shardOf(address);
+    {
+        std::lock_guard<std::mutex> guard(shard.lock);
+        try {
+            shard.live.insert(address);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    registry().liveCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+BlockRelease unregisterBlock(void* block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address == 0) return BlockRelease::neverAllocated;
+    Shard& shard = shardOf(address);
+    {
+        std::lock_guard<std::mutex> guard(shard.lock);
+        if (shard.live.erase(address) == 0) {
+            return remembered(shard, address) ? BlockRelease::alreadyReleased : BlockRelease::neverAllocated;
+        }
+        shard.released[shard.nextRelease] = address;
+        shard.nextRelease = (shard.nextRelease + 1) % rememberedReleases;
+    }
+    registry().liveCount.fetch_sub(1, std::memory_order_relaxed);
+    return BlockRelease::released;
+}
+
+std::int32_t liveBlockCount()
+{
+    return registry().liveCount.load(std::memory_order_relaxed);
+}
+
+}  // namespace imgkernel

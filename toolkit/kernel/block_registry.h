@@ -1,0 +1,25 @@
+// Every block the kernel's allocators handed out and that is still live, so that a free of
+// anything else is seen for what it is. The blocks are spread over shards by address, each under
+// its own lock: threads that allocate at the same time seldom meet.
+#pragma once
+
+#include <cstdint>
+
+namespace imgkernel {
+
+// False when the registry cannot grow; the caller then gives the block back to the heap.
+bool registerBlock(void* block);
+
+enum class BlockRelease {
+    released,         // the block was live; it is no longer
+    neverAllocated,   // no allocation gave this address (null included)
+    alreadyReleased,  // the block was released before and has not been handed out since
+};
+
+// Takes a block out of the registry.
+BlockRelease unregisterBlock(void* block);
+
+// Blocks registered and not yet released.
+std::int32_t liveBlockCount();
+
+}  // namespace imgkernel
