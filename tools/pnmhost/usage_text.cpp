@@ -55,8 +55,9 @@ const char convertUsage[] =
 
 const char versionText[] = "pnmhost 1.0\n";
 
-ExitStatus usageError(const std::string& message, const char* usage)
+ExitStatus usageError(const std::string& message, const std::string& command)
 {
-    std::cerr << "pnmhost: " << message << "\n\n" << usage;
+    const std::string help = command.empty() ? "pnmhost --help" : "pnmhost " + command + " --help";
+    std::cerr << "pnmhost: " << message << "\ntry '" << help << "'\n";
     return ExitUsage;
 }
