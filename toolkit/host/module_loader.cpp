@@ -4,6 +4,7 @@
 
 #include "filter/entries.h"
 #include "toolkit/host/executable_directory.h"
+#include "toolkit/host/wide_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -47,7 +48,8 @@ void* openLibrary(const std::string& path, std::string* error)
 {
     // A missing DLL must give a message on the console, not a dialog box nobody answers.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryA(withDirectory(path).c_str());
+    // The path is UTF-8, as every name in the host: the wide call finds folders in any script.
+    HMODULE library = LoadLibraryW(wideFromUtf8(withDirectory(path)).c_str());
     if (library == nullptr) {
         *error = "cannot load module " + path + " (Windows error " +
                  std::to_string(GetLastError()) + ")";

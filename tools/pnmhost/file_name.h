@@ -7,8 +7,3 @@
 // The path that a UTF-8 name stands for, for pnmhost's own looks at a file: on Windows the name's
 // characters, elsewhere its bytes as they are.
 std::filesystem::path pathOfName(const std::string& name);
-
-#if defined(_WIN32)
-// A wide string of the system (a command-line argument) as UTF-8.
-std::string utf8FromWide(const wchar_t* text);
-#endif

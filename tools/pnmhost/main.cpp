@@ -15,7 +15,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "tools/pnmhost/file_name.h"
+#include "toolkit/host/wide_names.h"
 #endif
 
 namespace {
