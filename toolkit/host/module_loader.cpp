@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 // Only the declarations: the module's entries are reached through the loaded file, never linked.
@@ -126,7 +127,11 @@ std::string defaultModulePath()
 #if defined(_WIN32)
     return executableDirectory() + "pnmfilter.dll";
 #else
-    return executableDirectory() + "libpnmfilter.so";
+    // Beside the program in a build tree; in the lib folder beside bin once installed.
+    const std::string beside = executableDirectory() + "libpnmfilter.so";
+    const std::string installed = executableDirectory() + "../lib/libpnmfilter.so";
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+    return beside;
 #endif
 }
 
