@@ -19,6 +19,7 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
+    {"NoArguments", "", "no command", ""},
     {"NoCommand", "--module libpnmfilter.so", "no command", ""},
     {"UnknownCommand", "describe pnmhost_usage.pgm", "unknown command describe", ""},
     {"UnknownOption", "--verbose info pnmhost_usage.pgm", "unknown option --verbose", ""},
@@ -98,15 +99,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError, testing::ValuesIn(usageCases)
                          [](const testing::TestParamInfo<UsageCase>& info) {
                              return std::string(info.param.label);
                          });
-
-// With nothing at all to do the program says what it can do, as the help does, but fails.
-TEST(CommandLine, NoArgumentsPrintUsageAndFail)
-{
-    const PnmhostRun run = runPnmhost("");
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors.rfind("usage: pnmhost [--module PATH] COMMAND ...\n", 0), 0u) << run.errors;
-    EXPECT_EQ(run.status, 2);
-}
 
 struct ReadingCase {
     const char* label;

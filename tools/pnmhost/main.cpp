@@ -22,16 +22,12 @@ namespace {
 
 ExitStatus runProgram(const std::vector<std::string>& arguments)
 {
-    // Asking for help is no error; running with nothing to do is.
-    if (arguments.empty()) {
-        std::cerr << programUsage;
-        return ExitUsage;
-    }
     // The program's options stand before the command; the command reads everything after it.
     CommandLine line;
     const std::string problem = readCommandLine(
         arguments, {{"--module", true}, {"--help", false}, {"--version", false}}, true, &line);
     if (!problem.empty()) return usageError(problem, "");
+    // Asking for help is no error; running with nothing to do is.
     if (hasOption(line, "--help")) {
         std::cout << programUsage;
         return ExitAllDone;
