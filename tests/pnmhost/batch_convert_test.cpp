@@ -43,16 +43,20 @@ TEST(BatchConvert, GoodFilesAreSavedAndTheBrokenOneIsReported)
 // More threads than files, and a batch of one thread, come out the same.
 TEST(BatchConvert, ThreadCountDoesNotChangeTheResult)
 {
-    for (const char* jobs : {"1", "8"}) {
+    // The options joined to their values and after the files, as well as before them apart.
+    const std::string files = " pnmhost_batch_jobs/x.pgm pnmhost_batch_jobs/y.pgm ";
+    const std::string commands[] = {
+        "convert --jobs 1 --out-dir pnmhost_batch_jobs --to P4" + files,
+        "convert" + files + "--jobs=8 --out-dir=pnmhost_batch_jobs --to=P4",
+    };
+    for (const std::string& command : commands) {
         freshDirectory("pnmhost_batch_jobs");
         writeFixture("pnmhost_batch_jobs/x.pgm", "P2\n1 1\n255\n9\n");
         writeFixture("pnmhost_batch_jobs/y.pgm", "P2\n1 1\n255\n200\n");
-        const PnmhostRun run = runPnmhost(std::string("convert --jobs ") + jobs +
-                                          " --out-dir pnmhost_batch_jobs --to P4 "
-                                          "pnmhost_batch_jobs/x.pgm pnmhost_batch_jobs/y.pgm");
-        EXPECT_EQ(run.status, 0) << jobs << ": " << run.errors;
-        EXPECT_EQ(pnmSummary("pnmhost_batch_jobs/x.pbm"), "P4 1 x 1 max 1: 1") << jobs;
-        EXPECT_EQ(pnmSummary("pnmhost_batch_jobs/y.pbm"), "P4 1 x 1 max 1: 0") << jobs;
+        const PnmhostRun run = runPnmhost(command);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.errors;
+        EXPECT_EQ(pnmSummary("pnmhost_batch_jobs/x.pbm"), "P4 1 x 1 max 1: 1") << command;
+        EXPECT_EQ(pnmSummary("pnmhost_batch_jobs/y.pbm"), "P4 1 x 1 max 1: 0") << command;
     }
 }
 

@@ -46,6 +46,8 @@ const CheckCase checkCases[] = {
      "refused: BadFormat (not a PNM file)", 1},
     {"TwoByteSamples", "pnmhost_check_wide.pgm", "P5\n1 1\n65535\n\x01\x02"_bytes,
      "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+    {"Pam", "pnmhost_check.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n\x05"_bytes,
+     "refused: BadFormat (PAM (P7) files are not supported)", 1},
     {"HeaderValueOutOfRange", "pnmhost_check_huge.pgm", "P5\n99999999999 2\n255\n"_bytes,
      "refused: BadHeaderValue (header value out of range)", 1},
 };
@@ -70,6 +72,56 @@ TEST_P(CheckLine, SaysWhatWentWrongAndWhere)
 
 INSTANTIATE_TEST_SUITE_P(Files, CheckLine, testing::ValuesIn(checkCases),
                          [](const testing::TestParamInfo<CheckCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+struct TrailCase {
+    const char* label;
+    std::string bytes;
+    const char* fine;  // the line on standard output, after "pnmhost_check_trail.pnm: fine: "
+    bool moreData;
+};
+
+const std::string secondGraymap = "P5\n1 1\n255\n\x09"_bytes;
+
+// What the module read ends where its reads stopped; separators after it are the usual end of a
+// file, anything else is data the module never looks at.
+const TrailCase trailCases[] = {
+    {"RawGraymapAlone", "P5\n2 1\n255\n\x01\x02"_bytes, "P5, 2 x 1, 1 rows decoded", false},
+    {"RawGraymapAndLineFeed", "P5\n2 1\n255\n\x01\x02\n"_bytes, "P5, 2 x 1, 1 rows decoded", false},
+    {"TwoRawGraymaps", "P5\n2 1\n255\n\x01\x02"_bytes + secondGraymap, "P5, 2 x 1, 1 rows decoded", true},
+    {"RawGraymapAndOneByte", "P5\n2 1\n255\n\x01\x02\x03"_bytes, "P5, 2 x 1, 1 rows decoded", true},
+    {"RawGraymapWhoseLastSampleIsASeparator", "P5\n1 1\n255\n\x20\x07"_bytes, "P5, 1 x 1, 1 rows decoded", true},
+    {"TwoRawBitmaps", "P4\n8 1\n\x0fP4\n8 1\n\xf0"_bytes, "P4, 8 x 1, 1 rows decoded", true},
+    {"TwoRawPixmaps", "P6\n1 1\n255\n\x01\x02\x03P6\n1 1\n255\n\x04\x05\x06"_bytes,
+     "P6, 1 x 1, 1 rows decoded", true},
+    {"PlainGraymapTrailingBlanks", "P2\n2 1\n255\n1 2\n\n  \r\n"_bytes, "P2, 2 x 1, 1 rows decoded", false},
+    {"TwoPlainGraymaps", "P2\n2 1\n255\n1 2\nP2\n1 1\n255\n3\n"_bytes, "P2, 2 x 1, 1 rows decoded", true},
+    {"PlainGraymapExtraSample", "P2\n1 1\n255\n1 2\n"_bytes, "P2, 1 x 1, 1 rows decoded", true},
+    {"TwoPlainBitmaps", "P1\n2 1\n1 0\nP1\n2 1\n0 1\n"_bytes, "P1, 2 x 1, 1 rows decoded", true},
+};
+
+void PrintTo(const TrailCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CheckTrail : public testing::TestWithParam<TrailCase> {};
+
+TEST_P(CheckTrail, SaysWhenMoreDataFollowsAndStillSucceeds)
+{
+    const TrailCase& c = GetParam();
+    writeFixture("pnmhost_check_trail.pnm", c.bytes);
+    const PnmhostRun run = runPnmhost("check pnmhost_check_trail.pnm");
+    EXPECT_EQ(run.output, std::string("pnmhost_check_trail.pnm: fine: ") + c.fine + "\n");
+    EXPECT_EQ(run.errors, c.moreData ? "pnmhost_check_trail.pnm: more data follows the first image; "
+                                       "only the first is read\n"
+                                     : "");
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckTrail, testing::ValuesIn(trailCases),
+                         [](const testing::TestParamInfo<TrailCase>& info) {
                              return std::string(info.param.label);
                          });
 

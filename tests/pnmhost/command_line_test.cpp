@@ -4,39 +4,74 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/pnmhost/run_pnmhost.h"
+#include "tools/pnmhost/command_line.h"
 
 namespace {
 
 struct UsageCase {
     const char* label;
     const char* arguments;
+    const char* message;  // the first line, after "pnmhost: "
+    const char* command;  // the command whose help the second line names; "" for the program's
 };
 
 const UsageCase usageCases[] = {
-    {"NoArguments", ""},
-    {"InfoWithoutFiles", "info"},
-    {"UnknownCommand", "describe pnmhost_usage.pgm"},
-    {"UnknownOption", "--verbose info pnmhost_usage.pgm"},
-    {"ModuleWithoutPath", "--module"},
-    {"ModuleWithoutCommand", "--module pnmhost_usage.so"},
-    {"InfoUnknownOption", "info --xml pnmhost_usage.pgm"},
-    {"CheckWithoutFiles", "check"},
-    {"CheckUnknownOption", "check --fast pnmhost_usage.pgm"},
-    {"ConvertWithoutOut", "convert pnmhost_usage.pgm"},
-    {"ConvertWithThreeFiles", "convert pnmhost_usage.pgm a.pgm b.pgm"},
-    {"ConvertToUnknownVariant", "convert pnmhost_usage.pgm a.pgm --to P7"},
-    {"ConvertToWithoutValue", "convert pnmhost_usage.pgm a.pgm --to"},
-    {"ConvertToAndAscii", "convert pnmhost_usage.pgm a.pgm --to P5 --ascii"},
-    {"ConvertToIntoBmp", "convert pnmhost_usage.pgm a.bmp --to P6"},
-    {"ConvertJobsWithoutOutDir", "convert --jobs 2 pnmhost_usage.pgm a.pgm"},
-    {"ConvertOutDirWithoutTo", "convert --out-dir pnmhost_usage_dir pnmhost_usage.pgm"},
-    {"ConvertOutDirWithoutFiles", "convert --out-dir pnmhost_usage_dir --to P5"},
-    {"ConvertNoJobs", "convert --jobs 0 --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm"},
-    {"ConvertJobsNotANumber", "convert --jobs two --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm"},
+    {"NoArguments", "", "no command", ""},
+    {"NoCommand", "--module libpnmfilter.so", "no command", ""},
+    {"UnknownCommand", "describe pnmhost_usage.pgm", "unknown command describe", ""},
+    {"UnknownOption", "--verbose info pnmhost_usage.pgm", "unknown option --verbose", ""},
+    {"SingleDashOption", "-v info pnmhost_usage.pgm", "unknown option -v", ""},
+    {"ModuleWithoutPath", "--module", "--module needs a value", ""},
+    {"ModuleEmpty", "--module= info pnmhost_usage.pgm", "--module needs a file", ""},
+    {"VersionWithValue", "--version=2", "--version takes no value", ""},
+    {"InfoWithoutFiles", "info", "info needs at least one file", "info"},
+    {"InfoUnknownOption", "info --xml pnmhost_usage.pgm", "unknown option --xml", "info"},
+    {"InfoUnknownOptionAfterFile", "info pnmhost_usage.pgm --xml", "unknown option --xml", "info"},
+    {"InfoJsonWithValue", "info --json=yes pnmhost_usage.pgm", "--json takes no value", "info"},
+    {"CheckWithoutFiles", "check", "check needs at least one file", "check"},
+    {"CheckUnknownOption", "check --fast pnmhost_usage.pgm", "unknown option --fast", "check"},
+    {"CheckOnlyOptionsEnded", "check --", "check needs at least one file", "check"},
+    {"ConvertWithoutOut", "convert pnmhost_usage.pgm", "convert needs IN and OUT", "convert"},
+    {"ConvertWithThreeFiles", "convert pnmhost_usage.pgm a.pgm b.pgm",
+     "convert takes one IN and one OUT, or --out-dir DIR for several files", "convert"},
+    {"ConvertToUnknownVariant", "convert pnmhost_usage.pgm a.pgm --to P7",
+     "--to takes P1 to P6, not P7", "convert"},
+    {"ConvertToJoinedUnknownVariant", "convert --to=P0 pnmhost_usage.pgm a.pgm",
+     "--to takes P1 to P6, not P0", "convert"},
+    {"ConvertToWithoutValue", "convert pnmhost_usage.pgm a.pgm --to", "--to needs a value", "convert"},
+    {"ConvertToAndAscii", "convert pnmhost_usage.pgm a.pgm --to P5 --ascii",
+     "--to and --ascii do not go together", "convert"},
+    {"ConvertToIntoBmp", "convert pnmhost_usage.pgm a.bmp --to P6",
+     "--to names a PNM variant; OUT a.bmp is a BMP file", "convert"},
+    {"ConvertOutPng", "convert pnmhost_usage.pgm a.png",
+     "OUT a.png is neither a PNM file (.pbm .pgm .ppm .pnm) nor a BMP file (.bmp); --to VARIANT "
+     "writes PNM under any name", "convert"},
+    {"ConvertOutJpegAscii", "convert pnmhost_usage.pgm photo.JPG --ascii",
+     "OUT photo.JPG is neither a PNM file (.pbm .pgm .ppm .pnm) nor a BMP file (.bmp); --to "
+     "VARIANT writes PNM under any name", "convert"},
+    {"ConvertOutPam", "convert pnmhost_usage.pgm a.pam",
+     "OUT a.pam is neither a PNM file (.pbm .pgm .ppm .pnm) nor a BMP file (.bmp); --to VARIANT "
+     "writes PNM under any name", "convert"},
+    {"ConvertOutWithoutExtension", "convert pnmhost_usage.pgm pgm",
+     "OUT pgm is neither a PNM file (.pbm .pgm .ppm .pnm) nor a BMP file (.bmp); --to VARIANT "
+     "writes PNM under any name", "convert"},
+    {"ConvertJobsWithoutOutDir", "convert --jobs 2 pnmhost_usage.pgm a.pgm", "--jobs needs --out-dir",
+     "convert"},
+    {"ConvertOutDirWithoutTo", "convert --out-dir pnmhost_usage_dir pnmhost_usage.pgm",
+     "convert --out-dir needs --to", "convert"},
+    {"ConvertOutDirWithoutFiles", "convert --out-dir pnmhost_usage_dir --to P5",
+     "convert --out-dir needs at least one file", "convert"},
+    {"ConvertNoJobs", "convert --jobs 0 --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm",
+     "--jobs takes a number of threads from 1 to 256, not 0", "convert"},
+    {"ConvertJobsNotANumber",
+     "convert --jobs=two --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm",
+     "--jobs takes a number of threads from 1 to 256, not two", "convert"},
     {"ConvertTwoFilesToOneName",
-     "convert --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm pnmhost_usage.ppm"},
+     "convert --out-dir pnmhost_usage_dir --to P5 pnmhost_usage.pgm pnmhost_usage.ppm",
+     "two files would both be written to pnmhost_usage_dir/pnmhost_usage.pgm", "convert"},
 };
 
 // Failures name the case rather than dump its bytes.
@@ -47,18 +82,141 @@ void PrintTo(const UsageCase& c, std::ostream* os)
 
 class UsageError : public testing::TestWithParam<UsageCase> {};
 
-// Nothing on standard output: the reason and the usage text go to the error stream. No file is
-// read, so none of the names needs to exist.
-TEST_P(UsageError, ExitsWithTwoAndDescribesNothing)
+// Nothing on standard output: what is wrong and where to read more, two lines on the error
+// stream. No file is read, so none of the names needs to exist.
+TEST_P(UsageError, SaysWhatIsWrongAndWhereToReadMore)
 {
-    const PnmhostRun run = runPnmhost(GetParam().arguments);
+    const UsageCase& c = GetParam();
+    const PnmhostRun run = runPnmhost(c.arguments);
+    const std::string help = *c.command == '\0' ? "pnmhost --help"
+                                                : std::string("pnmhost ") + c.command + " --help";
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("usage: pnmhost"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors, std::string("pnmhost: ") + c.message + "\ntry '" + help + "'\n");
     EXPECT_EQ(run.status, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageError, testing::ValuesIn(usageCases),
                          [](const testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+struct ReadingCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    bool stopAtOperand;
+    const char* problem;
+    std::string options;  // "name=value;" for each option read, in order
+    std::string operands;  // each operand followed by ';'
+};
+
+const std::vector<OptionRule> readingRules{{"--help", false}, {"--json", false}, {"--to", true}};
+
+const ReadingCase readingCases[] = {
+    {"OptionsAnywhere", {"a", "--json", "b", "--to", "P5", "c"}, false, "", "--json=;--to=P5;", "a;b;c;"},
+    {"JoinedValue", {"--to=P2", "a"}, false, "", "--to=P2;", "a;"},
+    {"JoinedValueMayHoldEquals", {"--to=a=b"}, false, "", "--to=a=b;", ""},
+    {"JoinedEmptyValue", {"--to=", "a"}, false, "", "--to=;", "a;"},
+    {"ValueMayLookLikeAnOption", {"--to", "--json"}, false, "", "--to=--json;", ""},
+    {"ShortHelp", {"a", "-h"}, false, "", "--help=;", "a;"},
+    {"DoubleDashEndsOptions", {"--json", "--", "--to", "-h", "-"}, false, "", "--json=;", "--to;-h;-;"},
+    {"LaterDoubleDashIsAnOperand", {"--", "a", "--"}, false, "", "", "a;--;"},
+    {"DashIsAnOperand", {"-", "--json"}, false, "", "--json=;", "-;"},
+    {"StopAtOperand", {"--json", "info", "--to", "P5", "--"}, true, "", "--json=;", "info;--to;P5;--;"},
+    {"UnknownLongOption", {"a", "--xml"}, false, "unknown option --xml", "", ""},
+    {"UnknownJoinedOption", {"--xml=1"}, false, "unknown option --xml", "", ""},
+    {"UnknownShortOption", {"-j", "4"}, false, "unknown option -j", "", ""},
+    {"ShortFormOfALongOption", {"-json"}, false, "unknown option -json", "", ""},
+    {"MissingValue", {"a", "--to"}, false, "--to needs a value", "", ""},
+    {"ValueForAFlag", {"--json=1"}, false, "--json takes no value", "", ""},
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CommandLineReading : public testing::TestWithParam<ReadingCase> {};
+
+TEST_P(CommandLineReading, SplitsOptionsFromOperands)
+{
+    const ReadingCase& c = GetParam();
+    CommandLine line;
+    const std::string problem = readCommandLine(c.arguments, readingRules, c.stopAtOperand, &line);
+    EXPECT_EQ(problem, c.problem);
+    if (!problem.empty()) return;
+    std::string options;
+    for (const GivenOption& option : line.options) options += option.name + "=" + option.value + ";";
+    std::string operands;
+    for (const std::string& operand : line.operands) operands += operand + ";";
+    EXPECT_EQ(options, c.options);
+    EXPECT_EQ(operands, c.operands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineReading, testing::ValuesIn(readingCases),
+                         [](const testing::TestParamInfo<ReadingCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(CommandLineReading, LastValueOfAnOptionCounts)
+{
+    CommandLine line;
+    ASSERT_EQ(readCommandLine({"--to", "P2", "--to=P5"}, readingRules, false, &line), "");
+    EXPECT_EQ(optionValue(line, "--to", "none"), "P5");
+    EXPECT_EQ(optionValue(line, "--json", "none"), "none");
+    EXPECT_TRUE(hasOption(line, "--to"));
+    EXPECT_FALSE(hasOption(line, "--json"));
+}
+
+#if defined(_WIN32)
+const char moduleLibrary[] = "pnmfilter.dll";
+const char partialModule[] = "pnmhost_partial_module.dll";
+const char missingEntry[] = "fltLoad (ordinal 101)";
+#else
+const char moduleLibrary[] = "libpnmfilter.so";
+const char partialModule[] = "libpnmhost_partial_module.so";
+const char missingEntry[] = "fltLoad";
+#endif
+
+struct PlacementCase {
+    const char* label;
+    std::string arguments;
+};
+
+// The same description whichever way the options are written; a file whose name starts with a
+// dash comes after "--".
+const PlacementCase placementCases[] = {
+    {"OptionFirst", "info --json pnmhost_place.pgm"},
+    {"OptionLast", "info pnmhost_place.pgm --json"},
+    {"ModuleAfterCommand", std::string("info --json --module ") + moduleLibrary + " pnmhost_place.pgm"},
+    {"ModuleJoinedAfterFile", std::string("info pnmhost_place.pgm --module=") + moduleLibrary + " --json"},
+    {"ModuleJoinedBeforeCommand", std::string("--module=") + moduleLibrary + " info --json pnmhost_place.pgm"},
+    {"DashedNameAfterDoubleDash", "info --json -- -pnmhost_place.pgm"},
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class OptionPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(OptionPlacement, GivesTheSameDescription)
+{
+    const std::string pgm = "P5\n2 1\n255\n\x05\x06";
+    writeFixture("pnmhost_place.pgm", pgm);
+    writeFixture("-pnmhost_place.pgm", pgm);
+    const PnmhostRun run = runPnmhost(GetParam().arguments);
+    const std::string name =
+        GetParam().arguments.find("-pnmhost") != std::string::npos ? "-pnmhost_place.pgm" : "pnmhost_place.pgm";
+    EXPECT_EQ(run.output, "{\"file\":\"" + name +
+                              "\",\"magic\":\"P5\",\"formatCode\":105,\"plain\":false,\"width\":2,"
+                              "\"height\":1,\"maxValue\":255,\"bitsPerPixel\":8,\"imageSize\":4}\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, OptionPlacement, testing::ValuesIn(placementCases),
+                         [](const testing::TestParamInfo<PlacementCase>& info) {
                              return std::string(info.param.label);
                          });
 
@@ -73,6 +231,10 @@ const HelpCase helpCases[] = {
     {"check --help", "usage: pnmhost check FILE...\n"},
     {"convert --help", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
     {"convert a.pgm --help", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
+    {"-h", "usage: pnmhost [--module PATH] COMMAND ...\n"},
+    {"info -h", "usage: pnmhost info [--json] FILE...\n"},
+    {"check a.pgm -h", "usage: pnmhost check FILE...\n"},
+    {"convert -h a.pgm", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
 };
 
 class Help : public testing::TestWithParam<HelpCase> {};
@@ -103,22 +265,13 @@ TEST(CommandLine, VersionPrintsOneLine)
     EXPECT_EQ(run.status, 0);
 }
 
-#if defined(_WIN32)
-const char moduleLibrary[] = "pnmfilter.dll";
-const char partialModule[] = "pnmhost_partial_module.dll";
-const char missingEntry[] = "fltLoad (ordinal 101)";
-#else
-const char moduleLibrary[] = "libpnmfilter.so";
-const char partialModule[] = "libpnmhost_partial_module.so";
-const char missingEntry[] = "fltLoad";
-#endif
-
 TEST(ModuleLoading, ExplicitModuleFileIsUsed)
 {
     writeFixture("pnmhost_explicit.pgm", "P5\n1 1\n255\n\x05");
     const PnmhostRun run =
         runPnmhost(std::string("--module ") + moduleLibrary + " info pnmhost_explicit.pgm");
-    EXPECT_EQ(run.output, "pnmhost_explicit.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n");
+    EXPECT_EQ(run.output,
+              "pnmhost_explicit.pgm: P5 raw graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n");
     EXPECT_EQ(run.status, 0);
 }
 

@@ -71,6 +71,10 @@ const ChoiceCase choiceCases[] = {
     {"OtherNameKeepsInput", "pnmhost_choice_plain.pgm", "P2\n2 1\n255\n7 9\n", "pnmhost_choice_e.pnm", "", "P2"},
     {"OtherNameAsciiOfInput", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_f.pnm", "--ascii", "P3"},
     {"ToOverridesName", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_g.ppm", "--to P2", "P2"},
+    {"ToJoinedOverridesName", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_h.pgm", "--to=P3", "P3"},
+    {"ToNamesAnyFile", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_i.png", "--to P5", "P5"},
+    {"ToNamesFileWithoutExtension", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_j", "--to P1", "P1"},
+    {"PnmNameUpperCase", "pnmhost_choice.ppm", colourFixture, "pnmhost_choice_k.PNM", "", "P6"},
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os)

@@ -21,18 +21,18 @@ struct InfoCase {
 // Image sizes are the host's: rows rounded up to whole 32-bit words.
 const InfoCase infoCases[] = {
     {"PlainBitmap", "pnmhost_plain.pbm", "P1\n3 2\n1 0 1\n0 1 0\n"_bytes,
-     "P1 format 102, 3 x 2, 1 bits per pixel, image size 8", 0},
+     "P1 plain bitmap, 3 x 2, 1 bit per pixel, image size 8", 0},
     {"RawBitmap", "pnmhost_raw.pbm", "P4\n9 2\n\xff\x80\x00\x00"_bytes,
-     "P4 format 103, 9 x 2, 1 bits per pixel, image size 8", 0},
+     "P4 raw bitmap, 9 x 2, 1 bit per pixel, image size 8", 0},
     {"PlainGraymap", "pnmhost_plain.pgm", "P2\n2 2\n15\n0 5\n10 15\n"_bytes,
-     "P2 format 104, 2 x 2, 8 bits per pixel, image size 8", 0},
+     "P2 plain graymap, 2 x 2, maximum 15, 8 bits per pixel, image size 8", 0},
     {"RawGraymapWithComment", "pnmhost_raw.pgm",
      "P5\n# made by hand\n5 3\n255\n"_bytes + std::string(15, '\x7f'),
-     "P5 format 105, 5 x 3, 8 bits per pixel, image size 24", 0},
+     "P5 raw graymap, 5 x 3, maximum 255, 8 bits per pixel, image size 24", 0},
     {"PlainPixmap", "pnmhost_plain.ppm", "P3\n1 1\n255\n255 0 0\n"_bytes,
-     "P3 format 106, 1 x 1, 24 bits per pixel, image size 4", 0},
+     "P3 plain pixmap, 1 x 1, maximum 255, 24 bits per pixel, image size 4", 0},
     {"RawPixmap", "pnmhost_raw.ppm", "P6\n4 2\n255\n"_bytes + std::string(24, '\x40'),
-     "P6 format 107, 4 x 2, 24 bits per pixel, image size 24", 0},
+     "P6 raw pixmap, 4 x 2, maximum 255, 24 bits per pixel, image size 24", 0},
     {"NotPnm", "pnmhost_not.pgm", "Q5\n2 2\n255\n\x01\x02\x03\x04"_bytes,
      "refused: BadFormat (not a PNM file)", 1},
     {"RawGraymapTwoByteSamples", "pnmhost_wide.pgm", "P5\n2 2\n65535\n"_bytes + std::string(8, '\x01'),
@@ -43,6 +43,14 @@ const InfoCase infoCases[] = {
      "refused: BadHeaderValue (header value out of range)", 1},
     {"MaximumBeyondSixteenBits", "pnmhost_beyond.pgm", "P5\n1 1\n70000\n\x01\x02\x03\x04"_bytes,
      "refused: BadHeaderValue (header value out of range)", 1},
+    // The maximum as the header spells it, a comment inside it joining its digits.
+    {"RawGraymapMaximumWithComment", "pnmhost_joined.pgm", "P5\n1 1\n1#x\n5\n\x07"_bytes,
+     "P5 raw graymap, 1 x 1, maximum 15, 8 bits per pixel, image size 4", 0},
+    {"RawPixmapLowMaximum", "pnmhost_low.ppm", "P6\n1 1\n7\n\x01\x02\x03"_bytes,
+     "P6 raw pixmap, 1 x 1, maximum 7, 24 bits per pixel, image size 4", 0},
+    {"Pam", "pnmhost_pam.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x05"_bytes,
+     "refused: BadFormat (PAM (P7) files are not supported)", 1},
+    {"SevenWithoutSeparator", "pnmhost_p7x.pgm", "P7x\n"_bytes, "refused: BadFormat (not a PNM file)", 1},
     {"EndsInsideMagic", "pnmhost_short.pgm", "P"_bytes,
      "refused: ReadFailed (the file ended or could not be read)", 1},
 };
@@ -79,8 +87,8 @@ TEST(InfoCommand, DescribesEveryFileInOrderAndFailsForAnyRefusal)
     const PnmhostRun run =
         runPnmhost("info pnmhost_mix_good.ppm pnmhost_mix_bad.txt pnmhost_mix_good.pbm");
     EXPECT_EQ(run.output,
-              "pnmhost_mix_good.ppm: P6 format 107, 4 x 2, 24 bits per pixel, image size 24\n"
-              "pnmhost_mix_good.pbm: P1 format 102, 3 x 2, 1 bits per pixel, image size 8\n");
+              "pnmhost_mix_good.ppm: P6 raw pixmap, 4 x 2, maximum 255, 24 bits per pixel, image size 24\n"
+              "pnmhost_mix_good.pbm: P1 plain bitmap, 3 x 2, 1 bit per pixel, image size 8\n");
     EXPECT_EQ(run.errors, "pnmhost_mix_bad.txt: refused: BadFormat (not a PNM file)\n");
     EXPECT_EQ(run.status, 1);
 }
@@ -91,8 +99,8 @@ TEST(InfoCommand, AllGoodFilesGiveStatusZero)
     writeFixture("pnmhost_two_b.pgm", "P2\n1 1\n255\n5\n");
     const PnmhostRun run = runPnmhost("info pnmhost_two_a.pgm pnmhost_two_b.pgm");
     EXPECT_EQ(run.output,
-              "pnmhost_two_a.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n"
-              "pnmhost_two_b.pgm: P2 format 104, 1 x 1, 8 bits per pixel, image size 4\n");
+              "pnmhost_two_a.pgm: P5 raw graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n"
+              "pnmhost_two_b.pgm: P2 plain graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n");
     EXPECT_EQ(run.status, 0);
 }
 
@@ -102,7 +110,7 @@ TEST(InfoCommand, MissingFileCannotBeOpenedAndTheRestIsStillDescribed)
     writeFixture("pnmhost_present.pgm", "P5\n1 1\n255\n\x05");
     const PnmhostRun run = runPnmhost("info pnmhost_missing.pgm pnmhost_present.pgm");
     EXPECT_EQ(run.output,
-              "pnmhost_present.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n");
+              "pnmhost_present.pgm: P5 raw graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n");
     EXPECT_EQ(run.errors,
               "pnmhost_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
     EXPECT_EQ(run.status, 1);
@@ -114,20 +122,43 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
 {
     std::remove("pnmhost_json_missing.pgm");
     writeFixture("pnmhost_json_good.pgm", "P2\n2 1\n255\n7 9\n");
+    writeFixture("pnmhost_json_good.pbm", "P4\n9 2\n\xff\x80\x00\x00");
+    writeFixture("pnmhost_json_good.ppm", "P6\n1 1\n15\n\x01\x02\x03");
     writeFixture("pnmhost_json_bad.pgm", "P5\n2 2\n65535\n" + std::string(8, '\x01'));
     const PnmhostRun run = runPnmhost(
-        "info --json pnmhost_json_good.pgm pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
+        "info --json pnmhost_json_good.pgm pnmhost_json_good.pbm pnmhost_json_good.ppm "
+        "pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
     EXPECT_EQ(run.output,
-              "{\"file\":\"pnmhost_json_good.pgm\",\"magic\":\"P2\",\"formatCode\":104,\"width\":2,"
-              "\"height\":1,\"bitsPerPixel\":8,\"imageSize\":4}\n"
-              "{\"file\":\"pnmhost_json_bad.pgm\",\"refused\":\"BadHeaderValue\","
+              "{\"file\":\"pnmhost_json_good.pgm\",\"magic\":\"P2\",\"formatCode\":104,\"plain\":true,"
+              "\"width\":2,\"height\":1,\"maxValue\":255,\"bitsPerPixel\":8,\"imageSize\":4}\n"
+              "{\"file\":\"pnmhost_json_good.pbm\",\"magic\":\"P4\",\"formatCode\":103,\"plain\":false,"
+              "\"width\":9,\"height\":2,\"maxValue\":1,\"bitsPerPixel\":1,\"imageSize\":8}\n"
+              "{\"file\":\"pnmhost_json_good.ppm\",\"magic\":\"P6\",\"formatCode\":107,\"plain\":false,"
+              "\"width\":1,\"height\":1,\"maxValue\":15,\"bitsPerPixel\":24,\"imageSize\":4}\n"
+              "{\"file\":\"pnmhost_json_bad.pgm\",\"error\":\"refused\",\"result\":\"BadHeaderValue\","
               "\"meaning\":\"16-bit samples are not supported\"}\n"
-              "{\"file\":\"pnmhost_json_missing.pgm\",\"refused\":\"OpenFailed\","
+              "{\"file\":\"pnmhost_json_missing.pgm\",\"error\":\"cannot open\",\"result\":\"OpenFailed\","
               "\"meaning\":\"the file could not be opened\"}\n");
     EXPECT_EQ(run.errors,
               "pnmhost_json_bad.pgm: refused: BadHeaderValue (16-bit samples are not supported)\n"
               "pnmhost_json_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
     EXPECT_EQ(run.status, 1);
 }
+
+#if !defined(_WIN32)
+// A Linux name is any bytes: one that is no UTF-8 still makes a line that parses, its stray byte
+// written as the escape that gives it back.
+TEST(InfoCommand, JsonLineParsesForANameThatIsNoUtf8)
+{
+    writeFixture("pnmhost_json_\xff.pgm", "P5\n1 1\n255\n\x05");
+    const PnmhostRun run = runPnmhost("info --json \"$(printf 'pnmhost_json_\\377.pgm')\"");
+    EXPECT_EQ(run.output,
+              "{\"file\":\"pnmhost_json_\\udcff.pgm\",\"magic\":\"P5\",\"formatCode\":105,"
+              "\"plain\":false,\"width\":1,\"height\":1,\"maxValue\":255,\"bitsPerPixel\":8,"
+              "\"imageSize\":4}\n");
+    EXPECT_EQ(run.status, 0);
+    std::remove("pnmhost_json_\xff.pgm");
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,8 @@
 // File names as JSON strings.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tools/pnmhost/json_text.h"
 
 namespace {
@@ -14,5 +16,41 @@ TEST(JsonText, QuotesAndEscapes)
     EXPECT_EQ(jsonString("gr\xc3\xbc\xc3\x9f.pgm"), "\"gr\xc3\xbc\xc3\x9f.pgm\"");
     EXPECT_EQ(jsonString(""), "\"\"");
 }
+
+struct Utf8Case {
+    const char* label;
+    std::string name;
+    std::string quoted;
+};
+
+// Valid sequences pass whole; every byte of an invalid one becomes \udcXX on its own, and the
+// bytes after it are read afresh.
+const Utf8Case utf8Cases[] = {
+    {"TwoBytes", "\xc3\xa9", "\"\xc3\xa9\""},
+    {"ThreeBytes", "\xe6\x97\xa5", "\"\xe6\x97\xa5\""},
+    {"FourBytes", "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+    {"HighestCodePoint", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
+    {"Latin1Byte", "caf\xe9.pgm", "\"caf\\udce9.pgm\""},
+    {"LoneContinuation", "\x80", "\"\\udc80\""},
+    {"OverlongSlash", "\xc0\xaf", "\"\\udcc0\\udcaf\""},
+    {"OverlongThreeBytes", "\xe0\x80\xaf", "\"\\udce0\\udc80\\udcaf\""},
+    {"EncodedSurrogate", "\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
+    {"BeyondUnicode", "\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},
+    {"CutShort", "\xe6\x97", "\"\\udce6\\udc97\""},
+    {"CutShortBeforeAscii", "\xe6\x97" "a", "\"\\udce6\\udc97a\""},
+    {"ByteFF", "\xff", "\"\\udcff\""},
+};
+
+class JsonUtf8 : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(JsonUtf8, KeepsValidSequencesAndEscapesStrayBytes)
+{
+    EXPECT_EQ(jsonString(GetParam().name), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, JsonUtf8, testing::ValuesIn(utf8Cases),
+                         [](const testing::TestParamInfo<Utf8Case>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

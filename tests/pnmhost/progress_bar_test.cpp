@@ -9,17 +9,21 @@
 
 namespace {
 
-TEST(ProgressBar, TextShowsRowsDoneOfRows)
+TEST(ProgressBar, TextShowsTheShareDoneAndWhatIsCounted)
 {
-    EXPECT_EQ(progressText("loading a.pgm", 0, 480, "rows"),
-              "\rloading a.pgm [--------------------] 0/480 rows");
-    EXPECT_EQ(progressText("loading a.pgm", 17, 480, "rows"),
-              "\rloading a.pgm [--------------------] 17/480 rows");
-    EXPECT_EQ(progressText("loading a.pgm", 240, 480, "rows"),
-              "\rloading a.pgm [##########----------] 240/480 rows");
-    EXPECT_EQ(progressText("converting", 3, 3, "files"),
-              "\rconverting [####################] 3/3 files");
-    EXPECT_EQ(progressText("saving b.pgm", 0, 0, "rows"), "\rsaving b.pgm [####################] 0/0 rows");
+    EXPECT_EQ(progressText("converting a.pgm", 0, 8000, "rows"),
+              "\rconverting a.pgm [--------------------]   0% 0/8000 rows");
+    EXPECT_EQ(progressText("converting a.pgm", 1234, 8000, "rows"),
+              "\rconverting a.pgm [###-----------------]  15% 1234/8000 rows");
+    EXPECT_EQ(progressText("converting a.pgm", 4000, 8000, "rows"),
+              "\rconverting a.pgm [##########----------]  50% 4000/8000 rows");
+    EXPECT_EQ(progressText("converting a.pgm", 7999, 8000, "rows"),
+              "\rconverting a.pgm [###################-]  99% 7999/8000 rows");
+    EXPECT_EQ(progressText("converting", 3, 3, "files"), "\rconverting [####################] 100% 3/3 files");
+    EXPECT_EQ(progressText("saving b.pgm", 0, 0, "rows"), "\rsaving b.pgm [####################] 100% 0/0 rows");
+    // Rows times 100 would overflow 32 bits for the tallest images.
+    EXPECT_EQ(progressText("x", 2000000000, 2147483647, "rows"),
+              "\rx [##################--]  93% 2000000000/2147483647 rows");
 }
 
 TEST(ProgressBar, DueAfterHalfASecond)

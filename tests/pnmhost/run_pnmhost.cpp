@@ -1,10 +1,13 @@
 #include "tests/pnmhost/run_pnmhost.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "toolkit/host/wide_names.h"
+#else
 #include <sys/wait.h>
 #endif
 
@@ -13,8 +16,12 @@ namespace {
 #if defined(_WIN32)
 // The test program is a Windows process under wine too: _popen starts pnmhost.exe through the
 // command interpreter, and _pclose answers pnmhost's exit code.
+// The command goes wide, as a user's does, so that names in any script reach pnmhost whole.
 const char programCommand[] = "pnmhost.exe";
-FILE* openPipe(const std::string& command) { return _popen(command.c_str(), "r"); }
+FILE* openPipe(const std::string& command)
+{
+    return _wpopen(wideFromUtf8(command).c_str(), L"r");
+}
 int closePipe(FILE* pipe) { return _pclose(pipe); }
 int exitStatus(int closeResult) { return closeResult; }
 #else
@@ -87,12 +94,12 @@ PnmhostRun runPnmhostWithErrors(const std::string& arguments)
 
 std::string readFixture(const std::string& name)
 {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFixture(const std::string& name, const std::string& bytes)
 {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

@@ -16,7 +16,7 @@ PnmhostRun runPnmhost(const std::string& arguments);
 // `errors` stays empty.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments);
 
-// Writes a fixture file into the working directory, replacing any earlier one.
+// Writes a fixture file into the working directory, replacing any earlier one. Names are UTF-8.
 void writeFixture(const std::string& name, const std::string& bytes);
 // A file's bytes; empty when it cannot be read.
 std::string readFixture(const std::string& name);

@@ -2,6 +2,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "toolkit/host/wide_names.h"
 #else
 #include <limits.h>
 #include <unistd.h>
@@ -11,11 +13,12 @@ std::string executableDirectory()
 {
     std::string path;
 #if defined(_WIN32)
-    char buffer[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
     // A full buffer may hold a truncated path: better no directory than a wrong one.
-    if (length == 0 || length >= sizeof buffer) return "";
-    path.assign(buffer, length);
+    if (length == 0 || length >= MAX_PATH) return "";
+    // UTF-8, as every name the host passes on.
+    path = utf8FromWide(std::wstring(buffer, length));
     const std::string::size_type slash = path.find_last_of("\\/");
 #else
     char buffer[PATH_MAX];

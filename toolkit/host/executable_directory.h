@@ -2,6 +2,6 @@
 
 #include <string>
 
-// The directory of the running executable with a trailing separator; "" when the system does not
+// The directory of the running executable (UTF-8) with a trailing separator; "" when the system does not
 // say, so that a name joined to it falls back to the current directory.
 std::string executableDirectory();

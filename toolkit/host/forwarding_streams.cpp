@@ -19,6 +19,7 @@ std::int32_t forwardOpen(const char* name, std::int32_t flags, std::int32_t mode
         ++counts.failedOpens;
     } else {
         ++counts.opens;
+        counts.position = 0;
         if ((flags & 3) != 0) ++counts.writingOpens;
     }
     return handle;
@@ -27,7 +28,10 @@ std::int32_t forwardOpen(const char* name, std::int32_t flags, std::int32_t mode
 std::int32_t forwardRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t user)
 {
     const std::int32_t done = kernelRead(handle, buffer, count, 0);
-    if (done > 0) countsOf(user).bytesRead += done;
+    if (done > 0) {
+        countsOf(user).bytesRead += done;
+        countsOf(user).position += done;
+    }
     return done;
 }
 
@@ -40,9 +44,11 @@ std::int32_t forwardWrite(std::int32_t handle, const void* buffer, std::int32_t 
 }
 
 std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin,
-                         std::uintptr_t)
+                         std::uintptr_t user)
 {
-    return kernelSeek(handle, offset, origin, 0);
+    const std::int32_t reached = kernelSeek(handle, offset, origin, 0);
+    if (reached >= 0) countsOf(user).position = reached;
+    return reached;
 }
 
 std::int32_t forwardClose(std::int32_t handle, std::uintptr_t)

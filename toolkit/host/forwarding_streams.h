@@ -13,6 +13,9 @@ struct StreamCounts {
     std::int32_t failedOpens;
     std::int64_t bytesRead;
     std::int64_t bytesWritten;
+    // Where the last file opened stands, as its opens, seeks and reads moved it: after a load,
+    // the end of what the module read.
+    std::int64_t position;
 };
 
 // Zeroes `counts` and gives `context` the forwarding table, the counts as every user value, and

@@ -4,11 +4,13 @@
 
 #include "filter/entries.h"
 #include "toolkit/host/executable_directory.h"
+#include "toolkit/host/wide_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 // Only the declarations: the module's entries are reached through the loaded file, never linked.
@@ -47,7 +49,8 @@ void* openLibrary(const std::string& path, std::string* error)
 {
     // A missing DLL must give a message on the console, not a dialog box nobody answers.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryA(withDirectory(path).c_str());
+    // The path is UTF-8, as every name in the host: the wide call finds folders in any script.
+    HMODULE library = LoadLibraryW(wideFromUtf8(withDirectory(path)).c_str());
     if (library == nullptr) {
         *error = "cannot load module " + path + " (Windows error " +
                  std::to_string(GetLastError()) + ")";
@@ -124,7 +127,11 @@ std::string defaultModulePath()
 #if defined(_WIN32)
     return executableDirectory() + "pnmfilter.dll";
 #else
-    return executableDirectory() + "libpnmfilter.so";
+    // Beside the program in a build tree; in the lib folder beside bin once installed.
+    const std::string beside = executableDirectory() + "libpnmfilter.so";
+    const std::string installed = executableDirectory() + "../lib/libpnmfilter.so";
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+    return beside;
 #endif
 }
 

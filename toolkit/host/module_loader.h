@@ -11,7 +11,8 @@ struct LoadedModule {
     FilterEntries entries;
 };
 
-// libpnmfilter.so / pnmfilter.dll beside the running pnmhost.
+// libpnmfilter.so / pnmfilter.dll beside the running program; on Linux, when none is there, the
+// one in ../lib from the program's folder, where an installed pnmhost has it.
 std::string defaultModulePath();
 
 // True with every entry found; otherwise false, nothing stays loaded, and `error` says why.

@@ -10,6 +10,9 @@
 #include <io.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <windows.h>
+
+#include <string>
 #else
 #include <errno.h>
 #include <fcntl.h>
@@ -30,7 +33,14 @@ int fileOpen(const char* name, const OpenRequest& request)
     if (request.truncate) flags |= _O_TRUNC;
     if (request.exclusive) flags |= _O_EXCL;
     const int permission = request.writePermission ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
-    return _open(name, flags, permission);
+    // Names come as UTF-8, which the narrow _open would read in the system's code page and so
+    // miss every file named in another script. A name that is no UTF-8 is taken as the toolkit
+    // always took it, in that code page.
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (length <= 0) return _open(name, flags, permission);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &wide[0], length);
+    return _wopen(wide.c_str(), flags, permission);
 }
 
 std::int32_t fileRead(int file, void* buffer, std::int32_t count)

@@ -10,7 +10,8 @@ namespace imgkernel {
 
 enum class SeekFrom { start, current, end };
 
-// Always binary and never inherited by child processes. Directories are refused.
+// Always binary and never inherited by child processes. Directories are refused. Names are UTF-8;
+// on Windows one that is no UTF-8 is read in the system's code page, as narrow names always were.
 int fileOpen(const char* name, const OpenRequest& request);
 // One system call (repeated only when interrupted): may deliver fewer bytes than asked; 0 at end.
 std::int32_t fileRead(int file, void* buffer, std::int32_t count);

@@ -31,7 +31,7 @@ void convertTasks(Batch* batch)
         batch->outcomes[i] = convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false, &image);
         const std::lock_guard<std::mutex> lock(batch->progressLock);
         ++batch->done;
-        showProgress(&batch->bar, batch->done, static_cast<std::int32_t>(count));
+        showProgress(&batch->bar, batch->done, static_cast<std::int32_t>(count), "files");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "filter/protocol.h"
 #include "toolkit/host/host_convert.h"
+#include "tools/pnmhost/file_name.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool writeBmpFile(const std::string& path, HostImage* image)
     if (hostBeginConvert(bitmap, &context, 24, &flags, &strip, 1, param, 0, &extraData) != Success) {
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathOfName(path), std::ios::binary | std::ios::trunc);
     out << bmpHeader(width, height, static_cast<std::uint32_t>(rasterBytes));
     std::string row(static_cast<std::size_t>(stride), '\0');
     for (std::int32_t y = height - 1; y >= 0 && out; --y) {

@@ -4,10 +4,12 @@
 
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/progress_bar.h"
+#include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
 
 ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files,
@@ -29,6 +31,12 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
             out << name << ": fine: " << (magic != nullptr ? magic : "unknown") << ", "
                 << outcome.info.width << " x " << outcome.info.height << ", "
                 << outcome.rowsReceived << " rows decoded\n";
+            // The module reads one image per file by design: the rest is no failure, but worth
+            // knowing about.
+            if (moreDataFollows(name, counts.position)) {
+                out.flush();
+                err << name << ": more data follows the first image; only the first is read\n";
+            }
         } else {
             err << loadProblemLine(name, outcome) << '\n';
             status = ExitRefused;
@@ -40,19 +48,17 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
 
 ExitStatus checkMain(const std::vector<std::string>& arguments, const std::string& modulePath)
 {
-    std::vector<std::string> files;
-    for (const std::string& argument : arguments) {
-        if (argument == "--help") {
-            std::cout << checkUsage;
-            return ExitAllDone;
-        }
-        if (argument.rfind("--", 0) == 0) {
-            return usageError("unknown option " + argument + " for check", checkUsage);
-        }
-        files.push_back(argument);
+    CommandLine line;
+    const std::string problem =
+        readCommandLine(arguments, {{"--module", true}, {"--help", false}}, false, &line);
+    if (!problem.empty()) return usageError(problem, "check");
+    if (hasOption(line, "--help")) {
+        std::cout << checkUsage;
+        return ExitAllDone;
     }
-    if (files.empty()) return usageError("check needs at least one file", checkUsage);
-    return runWithModule(modulePath, [&](const FilterEntries& entries) {
+    const std::vector<std::string>& files = line.operands;
+    if (files.empty()) return usageError("check needs at least one file", "check");
+    return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
         return runCheckCommand(entries, files, std::cout, std::cerr);
     });
 }

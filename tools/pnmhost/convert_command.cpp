@@ -6,6 +6,7 @@
 
 #include "toolkit/host/forwarding_streams.h"
 #include "tools/pnmhost/batch_convert.h"
+#include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/convert_file.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/progress_bar.h"
@@ -49,41 +50,39 @@ bool parseJobs(const std::string& text, int* jobs)
 }
 
 // Empty when the options make sense, else what is wrong with them.
-std::string parseOptions(const std::vector<std::string>& arguments, ConvertOptions* options,
-                         bool* help)
+std::string readOptions(const CommandLine& line, ConvertOptions* options)
 {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--help") {
-            *help = true;
-            return "";
-        } else if (argument == "--ascii") {
-            options->ascii = true;
-        } else if (argument == "--to" || argument == "--out-dir" || argument == "--jobs") {
-            if (!hasValue) return argument + " needs a value";
-            const std::string& value = arguments[++i];
-            if (argument == "--to") {
-                options->to = formatCodeForMagic(value);
-                if (options->to == 0) return "--to takes P1 to P6, not " + value;
-            } else if (argument == "--out-dir") {
-                options->outDir = value;
-            } else if (!parseJobs(value, &options->jobs)) {
-                return "--jobs takes a number of threads from 1 to " + std::to_string(mostJobs) +
-                       ", not " + value;
-            }
-        } else if (argument.rfind("--", 0) == 0) {
-            return "unknown option " + argument + " for convert";
-        } else {
-            options->files.push_back(argument);
+    options->ascii = hasOption(line, "--ascii");
+    options->outDir = optionValue(line, "--out-dir", "");
+    options->files = line.operands;
+    if (hasOption(line, "--to")) {
+        const std::string value = optionValue(line, "--to", "");
+        options->to = formatCodeForMagic(value);
+        if (options->to == 0) return "--to takes P1 to P6, not " + value;
+    }
+    if (hasOption(line, "--jobs")) {
+        const std::string value = optionValue(line, "--jobs", "");
+        if (!parseJobs(value, &options->jobs)) {
+            return "--jobs takes a number of threads from 1 to " + std::to_string(mostJobs) +
+                   ", not " + value;
         }
     }
     if (options->to != 0 && options->ascii) return "--to and --ascii do not go together";
     if (options->outDir.empty()) {
         if (options->jobs != 0) return "--jobs needs --out-dir";
+        if (options->files.size() > 2) {
+            return "convert takes one IN and one OUT, or --out-dir DIR for several files";
+        }
         if (options->files.size() != 2) return "convert needs IN and OUT";
-        if (options->to != 0 && namesBmpFile(options->files[1])) {
-            return "--to names a PNM variant; OUT " + options->files[1] + " is a BMP file";
+        const std::string& out = options->files[1];
+        if (options->to != 0 && namesBmpFile(out)) {
+            return "--to names a PNM variant; OUT " + out + " is a BMP file";
+        }
+        // A name that promises another format would get a PNM file under it unnoticed.
+        if (options->to == 0 && !namesPnmFile(out) && !namesBmpFile(out)) {
+            return "OUT " + out +
+                   " is neither a PNM file (.pbm .pgm .ppm .pnm) nor a BMP file (.bmp); --to "
+                   "VARIANT writes PNM under any name";
         }
         return "";
     }
@@ -129,26 +128,32 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
 
 ExitStatus convertMain(const std::vector<std::string>& arguments, const std::string& modulePath)
 {
-    ConvertOptions options;
-    bool help = false;
-    const std::string problem = parseOptions(arguments, &options, &help);
-    if (help) {
+    CommandLine line;
+    std::string problem = readCommandLine(arguments,
+                                          {{"--module", true}, {"--help", false}, {"--ascii", false},
+                                           {"--to", true}, {"--out-dir", true}, {"--jobs", true}},
+                                          false, &line);
+    if (!problem.empty()) return usageError(problem, "convert");
+    if (hasOption(line, "--help")) {
         std::cout << convertUsage;
         return ExitAllDone;
     }
-    if (!problem.empty()) return usageError(problem, convertUsage);
+    ConvertOptions options;
+    problem = readOptions(line, &options);
+    if (!problem.empty()) return usageError(problem, "convert");
+    const std::string module = optionValue(line, "--module", modulePath);
 
     if (options.outDir.empty()) {
         const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii};
-        return runWithModule(modulePath, [&](const FilterEntries& entries) {
+        return runWithModule(module, [&](const FilterEntries& entries) {
             return convertOne(entries, task);
         });
     }
     std::vector<ConvertTask> tasks;
     const std::string clash = batchTasks(options, &tasks);
-    if (!clash.empty()) return usageError(clash, convertUsage);
+    if (!clash.empty()) return usageError(clash, "convert");
     const int jobs = options.jobs != 0 ? options.jobs : 1;
-    return runWithModule(modulePath, [&](const FilterEntries& entries) {
+    return runWithModule(module, [&](const FilterEntries& entries) {
         return runBatchConvert(entries, tasks, jobs, std::cout, std::cerr);
     });
 }

@@ -2,14 +2,12 @@
 
 #include <fstream>
 
+#include "tools/pnmhost/file_name.h"
+#include "tools/pnmhost/pnm_separator.h"
+
 namespace {
 
 constexpr std::int64_t saturatedValue = 1000000000000;
-
-bool isSeparator(int byte)
-{
-    return byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == 255;
-}
 
 bool hasMaximum(int digit)
 {
@@ -29,7 +27,7 @@ std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
     bool digitRead = false;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
-        if (isSeparator(byte)) {
+        if (isPnmSeparator(byte)) {
             if (!digitRead) continue;
             if (field == 2) return value;
             ++field;
@@ -54,7 +52,7 @@ std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
 
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOfName(path), std::ios::binary);
     if (!in) return std::nullopt;
     return readHeaderMaximum(in);
 }

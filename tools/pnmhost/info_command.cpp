@@ -7,7 +7,9 @@
 #include "runtime/kernel.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
+#include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/json_text.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/refusal_text.h"
@@ -24,18 +26,47 @@ const char* magicText(std::int32_t formatCode)
     return magic != nullptr ? magic : "unknown";
 }
 
+// The codes come in pairs, plain first.
+bool isPlain(std::int32_t formatCode)
+{
+    return formatCode % 2 == 0;
+}
+
+const char* kindText(std::int32_t bitsPerPixel)
+{
+    return bitsPerPixel == 1 ? "bitmap" : bitsPerPixel == 8 ? "graymap" : "pixmap";
+}
+
+// fltInfo gives no maximum: pnmhost reads it from the header. A bitmap's samples are 0 and 1.
+std::int64_t maximumOf(const std::string& name, const FileInfo& info)
+{
+    if (info.bitsPerPixel == 1) return 1;
+    return readFileHeaderMaximum(name).value_or(-1);
+}
+
 void printDescription(const std::string& name, const FileInfo& info, bool json, std::ostream& out)
 {
+    const std::int64_t maximum = maximumOf(name, info);
     if (json) {
         out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(info.formatCode)
-            << "\",\"formatCode\":" << info.formatCode << ",\"width\":" << info.width
-            << ",\"height\":" << info.height << ",\"bitsPerPixel\":" << info.bitsPerPixel
-            << ",\"imageSize\":" << info.imageSize << "}\n";
+            << "\",\"formatCode\":" << info.formatCode
+            << ",\"plain\":" << (isPlain(info.formatCode) ? "true" : "false")
+            << ",\"width\":" << info.width << ",\"height\":" << info.height << ",\"maxValue\":";
+        if (maximum >= 0) {
+            out << maximum;
+        } else {
+            out << "null";
+        }
+        out << ",\"bitsPerPixel\":" << info.bitsPerPixel << ",\"imageSize\":" << info.imageSize
+            << "}\n";
         return;
     }
-    out << name << ": " << magicText(info.formatCode) << " format " << info.formatCode << ", "
-        << info.width << " x " << info.height << ", " << info.bitsPerPixel
-        << " bits per pixel, image size " << info.imageSize << '\n';
+    out << name << ": " << magicText(info.formatCode) << ' '
+        << (isPlain(info.formatCode) ? "plain " : "raw ") << kindText(info.bitsPerPixel) << ", "
+        << info.width << " x " << info.height << ", ";
+    if (info.bitsPerPixel != 1 && maximum >= 0) out << "maximum " << maximum << ", ";
+    out << info.bitsPerPixel << (info.bitsPerPixel == 1 ? " bit" : " bits")
+        << " per pixel, image size " << info.imageSize << '\n';
 }
 
 // A reader of the JSON lines gets every file, refused ones too, in the order given.
@@ -44,9 +75,9 @@ void printRefusal(const std::string& name, const char* what, std::int32_t result
 {
     if (json) {
         char numberText[24];
-        out << "{\"file\":" << jsonString(name) << ",\"refused\":"
-            << jsonString(resultNameText(result, numberText)) << ",\"meaning\":"
-            << jsonString(meaning) << "}\n";
+        out << "{\"file\":" << jsonString(name) << ",\"error\":" << jsonString(what)
+            << ",\"result\":" << jsonString(resultNameText(result, numberText))
+            << ",\"meaning\":" << jsonString(meaning) << "}\n";
     }
     err << refusalLine(name, what, result, meaning) << '\n';
 }
@@ -86,22 +117,17 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
 
 ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string& modulePath)
 {
-    InfoOptions options{false, {}};
-    for (const std::string& argument : arguments) {
-        if (argument == "--help") {
-            std::cout << infoUsage;
-            return ExitAllDone;
-        }
-        if (argument == "--json") {
-            options.json = true;
-        } else if (argument.rfind("--", 0) == 0) {
-            return usageError("unknown option " + argument + " for info", infoUsage);
-        } else {
-            options.files.push_back(argument);
-        }
+    CommandLine line;
+    const std::string problem = readCommandLine(
+        arguments, {{"--module", true}, {"--help", false}, {"--json", false}}, false, &line);
+    if (!problem.empty()) return usageError(problem, "info");
+    if (hasOption(line, "--help")) {
+        std::cout << infoUsage;
+        return ExitAllDone;
     }
-    if (options.files.empty()) return usageError("info needs at least one file", infoUsage);
-    return runWithModule(modulePath, [&](const FilterEntries& entries) {
+    const InfoOptions options{hasOption(line, "--json"), line.operands};
+    if (options.files.empty()) return usageError("info needs at least one file", "info");
+    return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
         return runInfoCommand(entries, options, std::cout, std::cerr);
     });
 }

@@ -6,44 +6,73 @@
 
 #include "toolkit/host/module_loader.h"
 #include "tools/pnmhost/check_command.h"
+#include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/convert_command.h"
 #include "tools/pnmhost/exit_status.h"
 #include "tools/pnmhost/info_command.h"
 #include "tools/pnmhost/usage_text.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "toolkit/host/wide_names.h"
+#endif
+
+namespace {
+
+ExitStatus runProgram(const std::vector<std::string>& arguments)
+{
+    // The program's options stand before the command; the command reads everything after it.
+    CommandLine line;
+    const std::string problem = readCommandLine(
+        arguments, {{"--module", true}, {"--help", false}, {"--version", false}}, true, &line);
+    if (!problem.empty()) return usageError(problem, "");
+    // Asking for help is no error; running with nothing to do is.
+    if (hasOption(line, "--help")) {
+        std::cout << programUsage;
+        return ExitAllDone;
+    }
+    if (hasOption(line, "--version")) {
+        std::cout << versionText;
+        return ExitAllDone;
+    }
+    const std::string modulePath = optionValue(line, "--module", defaultModulePath());
+    if (modulePath.empty()) return usageError("--module needs a file", "");
+    if (line.operands.empty()) return usageError("no command", "");
+    const std::string& command = line.operands[0];
+    const std::vector<std::string> rest(line.operands.begin() + 1, line.operands.end());
+
+    if (command == "info") return infoMain(rest, modulePath);
+    if (command == "check") return checkMain(rest, modulePath);
+    if (command == "convert") return convertMain(rest, modulePath);
+    return usageError("unknown command " + command, "");
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// The narrow command line holds only what the system's code page can spell, so a name in
+// another script arrives as "??.pgm": the wide one is taken, and every name goes on as UTF-8.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(utf8FromWide(argv[i]));
+    // The names printed are UTF-8 too: a console shows them as such while pnmhost runs, and gets
+    // its own code page back afterwards.
+    const UINT consolePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    const ExitStatus status = runProgram(arguments);
+    std::cout.flush();
+    SetConsoleOutputCP(consolePage);
+    return status;
+}
+
+#else
+
 int main(int argc, char** argv)
 {
-    // Asking for help is no error; running with nothing to do is.
-    if (argc < 2) {
-        std::cerr << programUsage;
-        return ExitUsage;
-    }
-
-    std::string modulePath = defaultModulePath();
-    int next = 1;
-    while (next < argc && argv[next][0] == '-' && argv[next][1] == '-') {
-        const std::string option = argv[next];
-        if (option == "--module" && next + 1 < argc) {
-            modulePath = argv[next + 1];
-            next += 2;
-        } else if (option == "--module") {
-            return usageError("--module needs a file", programUsage);
-        } else if (option == "--help") {
-            std::cout << programUsage;
-            return ExitAllDone;
-        } else if (option == "--version") {
-            std::cout << versionText;
-            return ExitAllDone;
-        } else {
-            return usageError("unknown option " + option, programUsage);
-        }
-    }
-    if (next == argc) return usageError("no command", programUsage);
-    const std::string command = argv[next++];
-    const std::vector<std::string> arguments(argv + next, argv + argc);
-
-    if (command == "info") return infoMain(arguments, modulePath);
-    if (command == "check") return checkMain(arguments, modulePath);
-    if (command == "convert") return convertMain(arguments, modulePath);
-    return usageError("unknown command " + command, programUsage);
+    return runProgram(std::vector<std::string>(argv + 1, argv + argc));
 }
+
+#endif

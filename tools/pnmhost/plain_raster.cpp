@@ -2,17 +2,18 @@
 
 #include <fstream>
 
+#include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
+#include "tools/pnmhost/pnm_separator.h"
 
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOfName(path), std::ios::binary);
     // The header ends with the separator after its maximum, where the reader leaves the stream.
     if (!in || !readHeaderMaximum(in)) return std::nullopt;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
-        const bool separator = byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == 255;
-        if (!separator && (byte < '0' || byte > '9')) return false;
+        if (!isPnmSeparator(byte) && (byte < '0' || byte > '9')) return false;
     }
     return true;
 }

@@ -58,9 +58,9 @@ void startProgress(ProgressBar* bar, bool enabled, const std::string& label)
     bar->drawn = false;
 }
 
-void showProgress(ProgressBar* bar, std::int32_t done, std::int32_t total)
+void showProgress(ProgressBar* bar, std::int32_t done, std::int32_t total, const char* unit)
 {
-    WatchedBar watched{bar, "files"};
+    WatchedBar watched{bar, unit};
     showRows(reinterpret_cast<std::uintptr_t>(&watched), done, total);
 }
 
@@ -88,7 +88,10 @@ std::string progressText(const std::string& label, std::int32_t done, std::int32
                          const char* unit)
 {
     const int filled = total > 0 ? static_cast<int>(std::int64_t{done} * barWidth / total) : barWidth;
+    const int percent = total > 0 ? static_cast<int>(std::int64_t{done} * 100 / total) : 100;
+    char percentText[8];
+    std::snprintf(percentText, sizeof percentText, "%3d%%", percent);
     return "\r" + label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(barWidth - filled), '-') + "] " +
+           std::string(static_cast<std::size_t>(barWidth - filled), '-') + "] " + percentText + " " +
            std::to_string(done) + "/" + std::to_string(total) + " " + unit;
 }

@@ -18,7 +18,8 @@ struct ProgressBar {
 
 bool standardErrorIsTerminal();
 void startProgress(ProgressBar* bar, bool enabled, const std::string& label);
-void showProgress(ProgressBar* bar, std::int32_t done, std::int32_t total);
+// `unit` names what is counted: "rows" of one image, "files" of a batch.
+void showProgress(ProgressBar* bar, std::int32_t done, std::int32_t total, const char* unit);
 // Clears the bar's line when it was drawn, so that the next message starts on a clean line.
 void finishProgress(ProgressBar* bar);
 // A watcher that shows rows on `bar`; a null bar shows nothing.
@@ -26,6 +27,6 @@ RowWatcher progressWatcher(ProgressBar* bar, const char* unit);
 
 // Whether a bar is due after `elapsed`.
 bool progressDue(std::chrono::steady_clock::duration elapsed);
-// One redraw: "\rLABEL [####------] DONE/TOTAL UNIT", the bar 20 characters wide.
+// One redraw: "\rLABEL [####------]  20% DONE/TOTAL UNIT", the bar 20 characters wide.
 std::string progressText(const std::string& label, std::int32_t done, std::int32_t total,
                          const char* unit);

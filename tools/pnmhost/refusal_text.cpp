@@ -1,8 +1,12 @@
 #include "tools/pnmhost/refusal_text.h"
 
+#include <fstream>
+
 #include "filter/protocol.h"
 #include "toolkit/host/result_names.h"
+#include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
+#include "tools/pnmhost/pnm_separator.h"
 
 namespace {
 
@@ -10,6 +14,17 @@ bool hasTwoByteSamples(const std::string& file)
 {
     const std::optional<std::int64_t> maximum = readFileHeaderMaximum(file);
     return maximum && *maximum > 255 && *maximum <= 65535;
+}
+
+// "P7" and a separator: a PAM file, which the module does not read (nor does it read XV's
+// thumbnails, "P7 332", which start the same way).
+bool isPamFile(const std::string& file)
+{
+    std::ifstream in(pathOfName(file), std::ios::binary);
+    char start[3] = {};
+    in.read(start, sizeof start);
+    return in.gcount() == 3 && start[0] == 'P' && start[1] == '7' &&
+           isPnmSeparator(static_cast<unsigned char>(start[2]));
 }
 
 }  // namespace
@@ -25,6 +40,7 @@ const char* plainMeaning(std::int32_t result)
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
     if (result == BadHeaderValue && hasTwoByteSamples(file)) return "16-bit samples are not supported";
+    if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
     return plainMeaning(result);
 }
 

@@ -75,3 +75,11 @@ bool namesBmpFile(const std::string& name)
 {
     return endsWithLowered(name, ".bmp");
 }
+
+bool namesPnmFile(const std::string& name)
+{
+    for (const char* ending : {".pbm", ".pgm", ".ppm", ".pnm"}) {
+        if (endsWithLowered(name, ending)) return true;
+    }
+    return false;
+}

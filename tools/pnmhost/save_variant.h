@@ -16,3 +16,5 @@ std::int32_t chooseFormatCode(std::int32_t to, const std::string& outName, bool 
 const char* extensionForFormatCode(std::int32_t formatCode);
 // Whether the name ends in ".bmp", in either case.
 bool namesBmpFile(const std::string& name);
+// Whether the name ends in ".pbm", ".pgm", ".ppm" or ".pnm", in either case.
+bool namesPnmFile(const std::string& name);

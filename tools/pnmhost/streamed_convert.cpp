@@ -72,7 +72,8 @@ std::int32_t convertStreamed(HostBitmap* bitmap, std::uintptr_t convertContext, 
     const std::int32_t answer =
         hostConvertStripFrom(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, save.format,
                              RowSource{pipeRowAt, reinterpret_cast<std::uintptr_t>(save.pipe)});
-    showProgress(save.bar, std::min(firstStoredRow + rowsPerStrip, bitmap->height), bitmap->height);
+    showProgress(save.bar, std::min(firstStoredRow + rowsPerStrip, bitmap->height), bitmap->height,
+                 "rows");
     return answer;
 }
 

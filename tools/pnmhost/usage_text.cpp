@@ -15,9 +15,12 @@ const char programUsage[] =
     "  COMMAND --help          more about one command\n"
     "\n"
     "options:\n"
-    "  --module PATH    load this module file instead of the one beside pnmhost\n"
-    "  --help           show this text\n"
+    "  --module PATH    load this module file instead of the one installed with pnmhost\n"
+    "  -h, --help       show this text\n"
     "  --version        show pnmhost's version\n"
+    "\n"
+    "A command's options may stand anywhere after it; \"--\" ends them. A value may follow its\n"
+    "option or be joined to it: --to P5 or --to=P5.\n"
     "\n"
     "exit status: 0 everything succeeded, 1 some file was refused or failed, 2 usage error or\n"
     "no usable module\n";
@@ -25,17 +28,21 @@ const char programUsage[] =
 const char infoUsage[] =
     "usage: pnmhost info [--json] FILE...\n"
     "\n"
-    "Asks the module's fltInfo about each file and prints, one line per file, its magic, format\n"
-    "code, width x height, bits per pixel and image size. Refusals go to standard error.\n"
+    "Asks the module's fltInfo about each file and prints, one line per file, its magic, plain\n"
+    "or raw, width x height, maximum sample value (graymaps and pixmaps), bits per pixel and\n"
+    "image size. Refusals go to standard error.\n"
     "\n"
-    "  --json    one JSON object per file instead, refused files included\n";
+    "  --json    one JSON object per file instead (file, magic, formatCode, plain, width, height,\n"
+    "            maxValue, bitsPerPixel, imageSize), refused files included (file, error,\n"
+    "            result, meaning)\n";
 
 const char checkUsage[] =
     "usage: pnmhost check FILE...\n"
     "\n"
     "Decodes every row of each file through the module's fltLoad and prints \"fine\" for a\n"
     "file that decodes whole; otherwise says on standard error what went wrong and where,\n"
-    "e.g. \"truncated at row 17 of 480\" (17 rows decoded). Exit status 1 when any file fails.\n";
+    "e.g. \"truncated at row 17 of 480\" (17 rows decoded). Exit status 1 when any file fails.\n"
+    "Data after the image is named on standard error; the module reads one image per file.\n";
 
 const char convertUsage[] =
     "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"
@@ -43,8 +50,9 @@ const char convertUsage[] =
     "\n"
     "Loads IN through the module's fltLoad and saves OUT through its fltSave, the host\n"
     "converting the depth. VARIANT is P1 to P6. Without --to the variant follows OUT's\n"
-    "extension (.pbm, .pgm, .ppm: binary, plain with --ascii), else IN's own variant. OUT\n"
-    "ending in .bmp is written by pnmhost itself as an uncompressed 24-bit BMP.\n"
+    "extension (.pbm, .pgm, .ppm: binary, plain with --ascii; .pnm: IN's own variant). OUT\n"
+    "ending in .bmp is written by pnmhost itself as an uncompressed 24-bit BMP. Any other OUT\n"
+    "name needs --to.\n"
     "OUT is replaced only by a complete file: the save goes to OUT.pnmhost-tmp beside it,\n"
     "which is renamed over OUT when the save succeeded and removed otherwise.\n"
     "\n"
@@ -55,8 +63,9 @@ const char convertUsage[] =
 
 const char versionText[] = "pnmhost 1.0\n";
 
-ExitStatus usageError(const std::string& message, const char* usage)
+ExitStatus usageError(const std::string& message, const std::string& command)
 {
-    std::cerr << "pnmhost: " << message << "\n\n" << usage;
+    const std::string help = command.empty() ? "pnmhost --help" : "pnmhost " + command + " --help";
+    std::cerr << "pnmhost: " << message << "\ntry '" << help << "'\n";
     return ExitUsage;
 }

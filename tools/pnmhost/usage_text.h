@@ -11,5 +11,6 @@ extern const char checkUsage[];
 extern const char convertUsage[];
 extern const char versionText[];
 
-// "pnmhost: MESSAGE", a blank line and the usage on standard error; ExitUsage.
-ExitStatus usageError(const std::string& message, const char* usage);
+// On standard error, "pnmhost: MESSAGE" and where to read more: "try 'pnmhost COMMAND --help'"
+// (the program's own help for an empty command); ExitUsage.
+ExitStatus usageError(const std::string& message, const std::string& command);

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs the build tree into a prefix of its own and runs the installed pnmhost from elsewhere:
+#
+#   check_install.sh BUILD_DIR CMAKE [WINE_RUN]
+#
+# With WINE_RUN (the windows-x86 build) the program is pnmhost.exe, run under wine, and its
+# imports are checked: only system DLLs besides the kernel. Everything stays in
+# BUILD_DIR/pnmhost_install.
+set -euo pipefail
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 BUILD_DIR CMAKE [WINE_RUN]" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+cmake=$2
+wine_run=${3:-}
+dir=$build/pnmhost_install
+
+fail() {
+    echo "$0: FAILED: $*" >&2
+    exit 1
+}
+
+rm -rf "$dir"
+mkdir -p "$dir/elsewhere"
+"$cmake" --install "$build" --prefix "$dir/prefix" >"$dir/install.log" || fail "cmake --install failed"
+
+if [ -n "$wine_run" ]; then
+    program=bin/pnmhost.exe
+    expected=(bin/pnmhost.exe bin/pnmfilter.dll bin/imgkernel.dll share/man/man1/pnmhost.1)
+    # The build tree's own wine prefix, rather than a new one beside the installed program.
+    export WINEPREFIX=$build/wineprefix
+else
+    program=bin/pnmhost
+    expected=(bin/pnmhost lib/libpnmfilter.so lib/libimgkernel.so share/man/man1/pnmhost.1)
+fi
+for file in "${expected[@]}"; do
+    [ -f "$dir/prefix/$file" ] || fail "cmake --install did not install $file"
+done
+
+# The prefix moved after installing, and pnmhost started from another folder: nothing of the
+# build tree or the working directory may be what it finds.
+mv "$dir/prefix" "$dir/moved"
+cd "$dir/elsewhere"
+printf 'P5\n2 1\n255\n\005\006' >a.pgm
+run() {
+    if [ -n "$wine_run" ]; then
+        "$wine_run" "$dir/moved/$program" "$@" | tr -d '\r'
+    else
+        env -u LD_LIBRARY_PATH "$dir/moved/$program" "$@"
+    fi
+}
+got=$(run info a.pgm) || fail "the installed pnmhost failed: $got"
+[ "$got" = "a.pgm: P5 raw graymap, 2 x 1, maximum 255, 8 bits per pixel, image size 4" ] ||
+    fail "the installed pnmhost said: $got"
+got=$(run convert a.pgm b.ppm) || fail "the installed pnmhost could not convert: $got"
+[ "$(head -c 2 b.ppm)" = P6 ] || fail "the installed pnmhost wrote no pixmap"
+
+if [ -n "$wine_run" ]; then
+    # A Windows user copies the three files and nothing else: every other import is the system's.
+    for file in pnmhost.exe pnmfilter.dll imgkernel.dll; do
+        imports=$(i686-w64-mingw32-objdump -p "$dir/moved/bin/$file" | sed -n 's/^\tDLL Name: //p')
+        for dll in $imports; do
+            case "${dll,,}" in
+                imgkernel.dll | kernel32.dll | user32.dll | msvcrt.dll | shell32.dll | advapi32.dll) ;;
+                api-ms-win-*) ;;
+                *) fail "$file imports $dll, which Windows does not have" ;;
+            esac
+        done
+    done
+fi
+
+# The manual page renders without complaint.
+if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$dir/moved/share/man/man1/pnmhost.1" 2>&1)
+    [ -z "$warnings" ] || fail "pnmhost.1: $warnings"
+fi
+rm -rf "$dir"
+echo "installed pnmhost ran from a moved prefix"

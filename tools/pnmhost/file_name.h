@@ -1,0 +1,9 @@
+// File names inside pnmhost are UTF-8 on every system, as the module and the kernel take them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The path that a UTF-8 name stands for, for pnmhost's own looks at a file: on Windows the name's
+// characters, elsewhere its bytes as they are.
+std::filesystem::path pathOfName(const std::string& name);
