@@ -1,7 +1,8 @@
 // The PNM header as the module reads it: the magic, then width, height and (but for the bitmaps)
 // the maximum sample value, as decimal fields between separators, with comments anywhere between
 // them. The first separator after the last field ends the header, and the raster begins at the
-// very next byte. The reader never reads past that byte.
+// very next byte. The reader never reads past that byte, and a file that ends (or fails to read)
+// before it has no header: what was parsed by then describes no image the file holds.
 #include <cstdint>
 #include <limits>
 
@@ -48,7 +49,8 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
     bool digitRead = false;
     bool stop = false;
     std::uint8_t byte = 0;
-    while (!stop && readByte(handle, &byte)) {
+    while (!stop) {
+        if (!readByte(handle, &byte)) return ReadFailed;
         // A header longer than any position a stream can report is not one.
         if (state->headerLength == largestValue) return BadHeaderValue;
         ++state->headerLength;
@@ -77,11 +79,11 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
         } else if (byte == '#') {
             // A comment runs to its line feed and does not end the field it interrupts.
             std::uint8_t commentByte = 0;
-            while (readByte(handle, &commentByte)) {
+            do {
+                if (!readByte(handle, &commentByte)) return ReadFailed;
                 if (state->headerLength == largestValue) return BadHeaderValue;
                 ++state->headerLength;
-                if (commentByte == 10) break;
-            }
+            } while (commentByte != 10);
         } else {
             if (parseState == BeforeWidth) {
                 parseState = InWidth;

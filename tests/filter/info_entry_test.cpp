@@ -145,7 +145,7 @@ TEST_F(InfoEntry, ComputesTheImageSizeFromTheRoundedStride)
         {"P4 8 1 ", 8, 1, 1, 4},
         {"P4 32 3 ", 32, 3, 1, 12},
         {"P2 5 3 9 ", 5, 3, 8, 24},
-        {"P5" + LF + "12", 12, 0, 8, 0},
+        {"P5 12 0 255 ", 12, 0, 8, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -179,6 +179,8 @@ TEST_F(InfoEntry, AFailedHeaderLeavesTheHostsRecordsUntouchedAndStillEndsTheLoad
     } cases[] = {
         {"Q5 1 1 255 ", BadFormat},
         {"P", ReadFailed},
+        {"P6", ReadFailed},
+        {"P5" + LF + "12", ReadFailed},
         {"P5 2 2 65535 ", BadHeaderValue},
     };
     for (const auto& c : cases) {

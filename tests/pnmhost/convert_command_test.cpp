@@ -140,6 +140,21 @@ TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
     EXPECT_EQ(directoryEntries("pnmhost_load_fails"), std::vector<std::string>{"in.pgm"});
 }
 
+// A header that the file ends inside describes no image, so OUT is not replaced by an empty one.
+TEST(ConvertCommand, InputThatEndsInsideItsHeaderLeavesOutAsItWas)
+{
+    freshDirectory("pnmhost_cut_header");
+    writeFixture("pnmhost_cut_header/in.pgm", "P5\n640");
+    const std::string before = "P5\n1 1\n255\n\x2a"_bytes;
+    writeFixture("pnmhost_cut_header/out.pgm", before);
+    const PnmhostRun run = runPnmhost("convert pnmhost_cut_header/in.pgm pnmhost_cut_header/out.pgm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pnmhost_cut_header/in.pgm: refused: ReadFailed (the file ended or could not be read)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFixture("pnmhost_cut_header/out.pgm"), before);
+    EXPECT_EQ(directoryEntries("pnmhost_cut_header"), (std::vector<std::string>{"in.pgm", "out.pgm"}));
+}
+
 TEST(ConvertCommand, MissingInputCannotBeOpened)
 {
     freshDirectory("pnmhost_no_input");

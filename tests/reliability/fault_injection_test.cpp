@@ -208,13 +208,8 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
         std::int32_t expected = BadFormat;
         if (point.fault == Fault::Allocation) expected = Failure;
         if (point.fault == Fault::Open) expected = OpenFailed;
-        // A file that ends before the first digit of its height describes an empty image.
-        const std::size_t delivered = bytesDelivered();
-        if (point.fault == Fault::Read && delivered >= 2 && delivered <= sample.heightDigitAt) expected = Success;
-        EXPECT_EQ(result, expected) << "after " << delivered << " bytes read";
-        if (result == Success) {
-            EXPECT_TRUE(image.deliveries.empty()) << "rows of an image of height 0";
-        }
+        // A read that fails inside the header fails the load as one inside the raster does.
+        EXPECT_EQ(result, expected) << "after " << bytesDelivered() << " bytes read";
 
         EXPECT_EQ(endLoads, 1);
         expectEveryHandleClosedOnce(streams);

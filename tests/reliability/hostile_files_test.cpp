@@ -128,11 +128,18 @@ std::vector<HostileFile> fixedCases()
         {"P7", "P7 1 1 255\n", BadFormat, 0, 0, 0, BadFormat, {}},
         {"lower_case_p", "p5 1 1 255\n\x00", BadFormat, 0, 0, 0, BadFormat, {}},
         {"empty_file", "", ReadFailed, 0, 0, 0, BadFormat, {}},
+        // A header the file ends inside describes nothing, not an image of 0 rows.
+        {"magic_only", "P6", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_inside_the_width", "P5 640", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_after_the_width", "P5 640\n", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_after_the_maximum", "P5 2 1 255", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"P4_ends_after_the_height", "P4 8 1", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_inside_a_comment", "P5 2 1 # 255", ReadFailed, 0, 0, 0, BadFormat, {}},
         // Bytes 0 and 255 everywhere.
         {"zeros", repeated('\0', 4096), BadFormat, 0, 0, 0, BadFormat, {}},
         {"bytes_255", repeated('\xFF', 4096), BadFormat, 0, 0, 0, BadFormat, {}},
         {"P5_then_zeros", "P5" + repeated('\0', 4096), bad, 0, 0, 0, BadFormat, {}},
-        {"P5_then_bytes_255", "P5" + repeated('\xFF', 4096), Success, 0, 0, 8, Success, {}},
+        {"P5_then_bytes_255", "P5" + repeated('\xFF', 4096), ReadFailed, 0, 0, 0, BadFormat, {}},
         {"P5_raster_of_zeros", "P5 3 2 255\n" + repeated('\0', 6), Success, 3, 2, 8, Success,
          {{0, 0, 0, 0}, {0, 0, 0, 0}}},
         {"P5_raster_of_255", "P5 3 2 255\n" + repeated('\xFF', 6), Success, 3, 2, 8, Success,
@@ -172,7 +179,7 @@ std::vector<HostileFile> longHeaderCases()
     return {
         {"comment_of_a_megabyte", "P5 #" + repeated('x', 1 << 20) + "\n1 1 255\n\x09", Success, 1, 1, 8, Success,
          {{9, 0, 0, 0}}},
-        {"unended_comment_of_a_megabyte", "P5 1 #" + repeated('x', 1 << 20), Success, 1, 0, 8, Success, {}},
+        {"unended_comment_of_a_megabyte", "P5 1 #" + repeated('x', 1 << 20), ReadFailed, 0, 0, 0, BadFormat, {}},
         {"width_of_a_million_digits", "P5 " + repeated('7', 1000000) + " 1 255\n", BadHeaderValue, 0, 0, 0,
          BadFormat, {}},
         {"width_of_a_million_zeros", "P5 " + repeated('0', 1000000) + "2 1 255\n\x05\x06", Success, 2, 1, 8,
@@ -180,8 +187,8 @@ std::vector<HostileFile> longHeaderCases()
     };
 }
 
-// Each sample file cut at every byte: before the height's first digit the header describes an
-// image of height 0, which loads; after it, the load fails for want of raster.
+// Each sample file cut at every byte: cut inside its header, the file has none; cut inside its
+// raster, it is described and the load fails for want of raster.
 std::vector<HostileFile> cutCases()
 {
     std::vector<HostileFile> cases;
@@ -190,11 +197,8 @@ std::vector<HostileFile> cutCases()
             HostileFile cut{std::string(sample.name) + "_cut_at_" + std::to_string(length),
                             sample.bytes.substr(0, length), Success, unchecked, unchecked, sample.bitsPerPixel,
                             BadFormat, {}};
-            if (length < 2) {
+            if (length < sample.headerLength) {
                 cut.infoResult = ReadFailed;
-            } else if (length <= sample.heightDigitAt) {
-                cut.height = 0;
-                cut.loadResult = Success;
             } else {
                 cut.width = sample.width;
                 cut.height = sample.height;
