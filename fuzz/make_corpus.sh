@@ -2,7 +2,7 @@
 # Writes the fuzz programs' seed files into the folder given: a small valid file of every
 # variant (with comments, odd widths, every maximum that matters), then hostile ones: numbers
 # that overflow, rows that wrap, heights of 2^31 - 1, maxima out of range, bytes 0 and 255,
-# files cut short, ASCII rasters with huge numbers and stray characters. netpbm's generators add
+# files cut short, ASCII rasters with huge numbers, comments and stray characters. netpbm's generators add
 # a few larger images when they are installed.
 #   fuzz/make_corpus.sh FOLDER
 set -euo pipefail
@@ -60,6 +60,9 @@ seed p3_past_a_byte       'P3 1 1 255\n256 300 4294967296\n'
 seed p2_stray_letter      'P2 2 1 255\n12 x4\n'
 seed p3_minus             'P3 1 1 255\n1 2 -3\n'
 seed p1_stray             'P1 3 1\n0a1b\x01\xff0\n'
+seed p1_raster_comment    'P1 3 2\n0 1 # 111\n0\n# 0\n1 1 0\n'
+seed p2_raster_comments   'P2 2 2 255\n1#a\n2 # 3\n4 5#\n'
+seed p3_comment_unended   'P3 1 1 255\n1 2 #3'
 
 # A few larger images, when netpbm is there.
 if command -v pgmramp >/dev/null 2>&1; then

@@ -9,21 +9,43 @@
 
 namespace {
 
+// A comment in a plain raster runs from its "#" up to and including the next line feed; `from`
+// is its first byte after the "#". Answers where the bytes after the comment begin, or null when
+// the comment goes on past `end`.
+inline const std::uint8_t* skipComment(const std::uint8_t* from, const std::uint8_t* end)
+{
+    const void* lineFeed = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    return lineFeed == nullptr ? nullptr : static_cast<const std::uint8_t*>(lineFeed) + 1;
+}
+
 // "0" is white and "1" black in the file; the row holds 1 for white, most significant bit first.
 // The bits of each byte are gathered in a register and merged into the row with a mask, so that
-// only the bits of the row's own pixels change.
+// only the bits of the row's own pixels change. A row is complete at its last digit, which no
+// comment holds, so a comment never runs on into the next row's call.
 std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::uint8_t* row,
                                 std::uint8_t* raw)
 {
     std::int32_t complete = 0;
     std::uint8_t bits = 0;
     std::uint8_t mask = 0;
+    bool inComment = false;
     while (complete < width) {
         const std::int32_t got = streamRead(handle, raw, width - complete);
         if (got <= 0) break;
-        for (std::int32_t i = 0; i < got; ++i) {
-            const std::uint8_t byte = raw[i];
-            if (byte != '0' && byte != '1') continue;
+        const std::uint8_t* next = raw;
+        const std::uint8_t* const end = raw + got;
+        while (next < end) {
+            if (inComment) {
+                next = skipComment(next, end);
+                if (next == nullptr) break;
+                inComment = false;
+                continue;
+            }
+            const std::uint8_t byte = *next++;
+            if (byte != '0' && byte != '1') {
+                inComment = byte == '#';
+                continue;
+            }
             const auto bit = static_cast<std::uint8_t>(0x80u >> (complete % 8));
             if (byte == '0') bits |= bit;
             mask |= bit;
@@ -43,7 +65,7 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
     return complete;
 }
 
-enum class RasterByte : std::uint8_t { Other, Separator, Digit };
+enum class RasterByte : std::uint8_t { Other, Separator, Digit, CommentStart };
 
 struct RasterByteClasses {
     RasterByte of[256];
@@ -54,8 +76,9 @@ constexpr RasterByteClasses makeRasterByteClasses()
     RasterByteClasses classes{};
     for (int byte = 0; byte < 256; ++byte) {
         const auto value = static_cast<std::uint8_t>(byte);
-        classes.of[byte] = pnmIsSeparator(value) ? RasterByte::Separator
+        classes.of[byte] = pnmIsSeparator(value)          ? RasterByte::Separator
                            : (byte >= '0' && byte <= '9') ? RasterByte::Digit
+                           : byte == '#'                  ? RasterByte::CommentStart
                                                           : RasterByte::Other;
     }
     return classes;
@@ -93,8 +116,10 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
     return length + 1;
 }
 
-// Decimal samples, each completed by the separator after it, accumulated modulo 256. Answers the
-// number of complete pixels.
+// Decimal samples, each completed by the separator after it, accumulated modulo 256.
+// A comment counts as one separator that ends at its line feed: a sample that it follows is
+// complete only there, so that a row never ends inside a comment. Answers the number of complete
+// pixels.
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
                                 std::uint8_t* raw)
 {
@@ -105,6 +130,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
     std::int32_t done = 0;       // complete samples
     std::uint8_t current = 0;    // the sample in progress, modulo 256
     bool afterSeparator = true;
+    bool inComment = false;
     bool stop = false;
     while (done < samples && !stop) {
         const std::int32_t completePixels = done / samplesPerPixel;
@@ -113,9 +139,15 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         const std::int32_t got = streamRead(handle, raw, wanted);
         if (got <= 0) break;
         for (std::int32_t i = 0; i < got; ++i) {
-            // Whole samples of one to three digits and their separator at once, where four
-            // bytes are at hand; anything else goes byte by byte below.
-            if (afterSeparator) {
+            if (inComment) {
+                // Up to the line feed, which is then taken as the separator it is.
+                const std::uint8_t* afterComment = skipComment(raw + i, raw + got);
+                if (afterComment == nullptr) break;
+                i = static_cast<std::int32_t>(afterComment - raw) - 1;
+                inComment = false;
+            } else if (afterSeparator) {
+                // Whole samples of one to three digits and their separator at once, where four
+                // bytes are at hand; anything else goes byte by byte below.
                 while (i + 4 <= got) {
                     const std::int32_t taken = takeShortSample(raw + i, &row[done]);
                     if (taken == 0) break;
@@ -143,6 +175,8 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
                     }
                 }
                 afterSeparator = true;
+            } else if (kind == RasterByte::CommentStart) {
+                inComment = true;
             } else {
                 stop = true;
                 break;

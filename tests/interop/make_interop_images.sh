@@ -113,6 +113,21 @@ addCommentedPlain() {
     addForm "$file" "$name.ref"
 }
 
+# Comments inside the raster, as some programs and hand-made test files have them: full of digits,
+# right after a line's last digit or after a blank, and lines of nothing but a comment. None
+# follows the last line: netpbm takes whatever follows an image for the start of the next one.
+addRasterCommentsPlain() {
+    local name=$1 ext=$2 file=$1.raster_comments.$2 headerLines=3
+    if [ "$ext" = pbm ]; then headerLines=2; fi
+    awk -v headerLines="$headerLines" '
+        NR <= headerLines + 1 { if (NR > 1) print previous; previous = $0; next }
+        NR % 2 == 0 { print previous "#1 0 1 255"; previous = $0; next }
+        { print previous " # 0 1 255"; print "# 111111111111111111111111"; previous = $0 }
+        END { print previous }' \
+        "$out/$name.plain.$ext" >"$out/$file"
+    addForm "$file" "$name.ref"
+}
+
 # One sample to a line; bitmap bits separated by spaces.
 addSpreadPlain() {
     local name=$1 ext=$2 file=$1.spread.$ext
@@ -202,6 +217,7 @@ for image in text_interop.pbm gray_37x11.pbm noise_31x13.pbm ramp_lr_max15_19x5.
     name=${image%.*}
     ext=${image##*.}
     addCommentedPlain "$name" "$ext"
+    addRasterCommentsPlain "$name" "$ext"
     addSpreadPlain "$name" "$ext"
     addTabsCrlfPlain "$name" "$ext"
 done

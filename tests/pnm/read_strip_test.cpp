@@ -26,8 +26,9 @@ const DecodeCase decodeCases[] = {
     {"ASCII bitmap, inverted, reads bounded by the missing pixels",
      "P1" + LF + "3 2" + LF + "0 1 0" + LF + "1 0 1" + LF, 3, 2, 1, Success,
      {{0xA0, 0, 0, 0}, {0x40, 0, 0, 0}}, {3, 1, 1, 3, 2, 1}},
-    {"ASCII bitmap: a hash means nothing", "P1 3 1 #01" + LF + "1", 3, 1, 1, Success,
-     {{0x80, 0, 0, 0}}, {3, 1, 1}},
+    {"ASCII bitmap: a comment's digits are no pixels, its reads bounded as any",
+     "P1 4 2" + LF + "0 1 # 1111" + LF + "1 0" + LF + "0 0 1 1" + LF, 4, 2, 1, Success,
+     {{0x90, 0, 0, 0}, {0xC0, 0, 0, 0}}, {4, 2, 2, 2, 2, 1, 1, 4, 2, 1, 1}},
     {"ASCII bitmap without enough pixels", "P1 3 1 0 1", 3, 1, 1, BadFormat, {}, {3, 1}},
     {"binary bitmap, complemented", "P4" + LF + "8 1" + LF + "\x0F", 8, 1, 1, Success,
      {{0xF0, 0, 0, 0}}, {1}},
@@ -40,8 +41,14 @@ const DecodeCase decodeCases[] = {
      Success, {{100, 0, 10, 7, 44, 100, 0, 0}}, {6, 2, 2, 3, 2, 2, 1, 1, 1}},
     {"ASCII graymap whose last sample has no separator", "P2 2 1 255 10 20", 2, 1, 8, BadFormat,
      {}, {2, 2, 1, 1}},
-    {"ASCII graymap: a comment in the raster ends the row", "P2 2 2 255 1 2" + LF + "# c" + LF + "3 4 ",
-     2, 2, 8, BadFormat, {{1, 2, 0, 0}}, {2, 1, 1, 2}},
+    {"ASCII graymap: a comment line between rows", "P2 2 2 255 1 2" + LF + "# c" + LF + "3 4 ",
+     2, 2, 8, Success, {{1, 2, 0, 0}, {3, 4, 0, 0}}, {2, 1, 1, 2, 2, 2, 1, 1}},
+    {"ASCII pixmap: a comment right after a digit completes it at its line feed",
+     "P3 1 1 255 7#a" + LF + "8 9#" + LF + "EXTRA", 1, 1, 24, Success, {{7, 8, 9, 0}}, {3, 3, 1, 1, 1}},
+    {"ASCII pixmap: a comment spanning reads, digits in it", "P3 2 1 255 1 2 # 99 99" + LF + "3 4 5 6 ",
+     2, 1, 24, Success, {{1, 2, 3, 4, 5, 6, 0, 0}}, {6, 2, 2, 2, 2, 3, 2, 1}},
+    {"ASCII graymap whose last sample's comment never ends", "P2 1 1 255 5# never closed", 1, 1, 8,
+     BadFormat, {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     {"ASCII graymap across lines", "P2" + LF + "3 2" + LF + "9" + LF + " 1 2" + LF + "3" + LF + "4 5 6" + LF,
      3, 2, 8, Success, {{1, 2, 3, 0}, {4, 5, 6, 0}}, {3, 2, 1, 1, 3, 2, 1}},
     {"ASCII graymap: samples of one to four digits, every separator, several in one read",
@@ -71,6 +78,31 @@ TEST_F(PnmReadStrip, DecodesEveryVariantToTheHostsRowLayout)
     }
 }
 
+// The bitmap "feep" as other projects' test suites hold it, with a comment of 24 digits between
+// two rows of its raster.
+TEST_F(PnmReadStrip, TheFeepBitmapWithAnAllDigitCommentInItsRaster)
+{
+    const string feep = "P1" + LF + "# feep.pbm" + LF + "24 7" + LF +
+                        "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0" + LF +
+                        "0 1 1 1 1 0 0 1 1 1 1 0 0 1 1 1 1 0 0 1 1 1 1 0" + LF +
+                        "# 111111111111111111111111" + LF +
+                        "0 1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 1 0" + LF +
+                        "0 1 1 1 0 0 0 1 1 1 0 0 0 1 1 1 0 0 0 1 1 1 1 0" + LF +
+                        "0 1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0" + LF +
+                        "0 1 0 0 0 0 0 1 1 1 1 0 0 1 1 1 1 0 0 1 0 0 0 0" + LF +
+                        "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0" + LF;
+    ASSERT_EQ(load(feep, 24, 7, 1), Success);
+    const std::vector<Bytes> rows = {
+        {0xFF, 0xFF, 0xFF, 0}, {0x86, 0x18, 0x61, 0}, {0xBE, 0xFB, 0xED, 0}, {0x8E, 0x38, 0xE1, 0},
+        {0xBE, 0xFB, 0xEF, 0}, {0xBE, 0x18, 0x6F, 0}, {0xFF, 0xFF, 0xFF, 0},
+    };
+    ASSERT_EQ(image.deliveries.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(image.deliveries[i].bytes, rows[i]) << "row " << i;
+    // The last row's final digit is the last byte taken: its line feed stays in the file.
+    const std::size_t headerLength = 19;
+    EXPECT_EQ(rasterBytesRead(), static_cast<std::int32_t>(feep.size() - headerLength - 1));
+}
+
 TEST_F(PnmReadStrip, NeverReadsPastTheLastRowsOwnBytes)
 {
     const struct {
@@ -82,6 +114,8 @@ TEST_F(PnmReadStrip, NeverReadsPastTheLastRowsOwnBytes)
         {"P1", "P1 3 2 0 1 0 1 1 1 trailing 0 1", 3, 2, 1, 11},
         {"P2", "P2 2 2 255 1 2 3 4 5 6 7", 2, 2, 8, 8},
         {"P3", "P3 1 1 255 1 2 3" + LF + "4 5 6", 1, 1, 24, 6},
+        {"P1 with a comment after its last pixel", "P1 2 1 0 # 1" + LF + "1 # 0" + LF + "0", 2, 1, 1, 7},
+        {"P2 whose last sample a comment ends", "P2 1 1 255 5# c" + LF + "6 7", 1, 1, 8, 5},
         {"P4", "P4 9 1 \xAA\x80\xFF\xFF", 9, 1, 1, 2},
         {"P5", "P5 2 2 255 abcdEXTRA", 2, 2, 8, 4},
         {"P6", "P6 1 1 255 rgbEXTRA", 1, 1, 24, 3},

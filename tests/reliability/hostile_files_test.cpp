@@ -155,7 +155,8 @@ std::vector<HostileFile> fixedCases()
         {"P2_last_sample_unfinished", "P2 3 1 255\n1 2 3", Success, 3, 1, 8, BadFormat, {}},
         {"P1_one_pixel_short", "P1 3 1\n0 1\n", Success, 3, 1, 1, BadFormat, {}},
         // ASCII rasters: huge numbers are taken modulo 256 and then clamped to the maximum; a
-        // character that is neither digit nor separator ends the raster; a bitmap skips them.
+        // comment is a separator whatever it holds; a character that is neither digit, separator
+        // nor "#" ends the raster; a bitmap skips them.
         {"P2_huge_sample", "P2 2 1 255\n99999999999999 7\n", Success, 2, 1, 8, Success, {{255, 7, 0, 0}}},
         {"P2_sample_of_a_million_digits", "P2 1 1 255\n" + repeated('9', 1000000) + "\n", Success, 1, 1, 8,
          Success, {{255, 0, 0, 0}}},
@@ -163,6 +164,12 @@ std::vector<HostileFile> fixedCases()
          {{0, 44, 0, 0}}},
         {"P2_huge_sample_under_maximum_100", "P2 2 1 100\n300 101\n", Success, 2, 1, 8, Success,
          {{44, 100, 0, 0}}},
+        {"P2_comments_everywhere", "P2 2 2 255\n#\n1#a\n#b\n2\n# 3 4\n5 6#\n", Success, 2, 2, 8, Success,
+         {{1, 2, 0, 0}, {5, 6, 0, 0}}},
+        {"P3_comment_of_a_megabyte_in_a_row", "P3 1 1 255\n1 #" + repeated('9', 1 << 20) + "\n2 3\n", Success, 1,
+         1, 24, Success, {{1, 2, 3, 0}}},
+        {"P2_comment_without_end", "P2 2 1 255\n1 #2 3", Success, 2, 1, 8, BadFormat, {}},
+        {"P1_comment_of_digits", "P1 3 1\n# 111\n0#1\n1 0\n", Success, 3, 1, 1, Success, {{0xA0, 0, 0, 0}}},
         {"P2_stray_letter", "P2 2 1 255\n12 x4\n", Success, 2, 1, 8, BadFormat, {}},
         {"P3_minus_sign", "P3 1 1 255\n1 2 -3\n", Success, 1, 1, 24, BadFormat, {}},
         {"P2_zero_byte_in_raster", string("P2 2 1 255\n1\0002\n", 15), Success, 2, 1, 8, BadFormat, {}},

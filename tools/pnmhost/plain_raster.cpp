@@ -1,6 +1,7 @@
 #include "tools/pnmhost/plain_raster.h"
 
 #include <fstream>
+#include <limits>
 
 #include "tools/pnmhost/header_maximum.h"
 
@@ -11,6 +12,10 @@ std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
     if (!in || !readHeaderMaximum(in)) return std::nullopt;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
+        if (byte == '#') {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
         const bool separator = byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == 255;
         if (!separator && (byte < '0' || byte > '9')) return false;
     }
