@@ -87,7 +87,8 @@ constexpr RasterByteClasses makeRasterByteClasses()
 constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
 
 // A sample of one to three digits and the separator after it, at `text` (four bytes readable):
-// stores its value modulo 256 and answers the bytes taken, or 0 when the text is anything else.
+// stores its value, 255 for any above, and answers the bytes taken, or 0 when the text is
+// anything else.
 // The four bytes are classified at once in a word and the length chosen without branches: with
 // samples of every length mixed, a branch on it would be a guess that often fails.
 struct ShortSampleWeights {
@@ -112,11 +113,11 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
     const ShortSampleWeights& weights = shortSampleWeights[length];
     const std::uint32_t value = weights.first * (values & 0xFFu) + weights.second * ((values >> 8) & 0xFFu) +
                                 weights.third * ((values >> 16) & 0xFFu);
-    *sample = static_cast<std::uint8_t>(value);
+    *sample = static_cast<std::uint8_t>(value > 255 ? 255 : value);
     return length + 1;
 }
 
-// Decimal samples, each completed by the separator after it, accumulated modulo 256.
+// Decimal samples, each completed by the separator after it; a sample of 256 or more is 255.
 // A comment counts as one separator that ends at its line feed: a sample that it follows is
 // complete only there, so that a row never ends inside a comment. Answers the number of complete
 // pixels.
@@ -128,7 +129,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
     std::int32_t done = 0;       // complete samples
-    std::uint8_t current = 0;    // the sample in progress, modulo 256
+    std::uint32_t current = 0;   // the sample in progress, at most 255
     bool afterSeparator = true;
     bool inComment = false;
     bool stop = false;
@@ -163,11 +164,12 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
             const std::uint8_t byte = raw[i];
             const RasterByte kind = rasterByteClasses.of[byte];
             if (kind == RasterByte::Digit) {
-                current = static_cast<std::uint8_t>(current * 10 + (byte - '0'));
+                const std::uint32_t value = current * 10 + (byte - '0');
+                current = value > 255 ? 255 : value;
                 afterSeparator = false;
             } else if (kind == RasterByte::Separator) {
                 if (!afterSeparator) {
-                    row[done] = current;
+                    row[done] = static_cast<std::uint8_t>(current);
                     current = 0;
                     if (++done == samples) {
                         stop = true;
@@ -184,7 +186,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         }
     }
     // A row that ends unfinished keeps its partial sample, as it stood.
-    if (done < samples) row[done] = current;
+    if (done < samples) row[done] = static_cast<std::uint8_t>(current);
     return done / samplesPerPixel;
 }
 

@@ -154,16 +154,16 @@ std::vector<HostileFile> fixedCases()
         {"P2_one_sample_short", "P2 3 1 255\n1 2\n", Success, 3, 1, 8, BadFormat, {}},
         {"P2_last_sample_unfinished", "P2 3 1 255\n1 2 3", Success, 3, 1, 8, BadFormat, {}},
         {"P1_one_pixel_short", "P1 3 1\n0 1\n", Success, 3, 1, 1, BadFormat, {}},
-        // ASCII rasters: huge numbers are taken modulo 256 and then clamped to the maximum; a
+        // ASCII rasters: huge numbers saturate at 255 and are then clamped to the maximum; a
         // comment is a separator whatever it holds; a character that is neither digit, separator
         // nor "#" ends the raster; a bitmap skips them.
         {"P2_huge_sample", "P2 2 1 255\n99999999999999 7\n", Success, 2, 1, 8, Success, {{255, 7, 0, 0}}},
         {"P2_sample_of_a_million_digits", "P2 1 1 255\n" + repeated('9', 1000000) + "\n", Success, 1, 1, 8,
          Success, {{255, 0, 0, 0}}},
         {"P3_samples_past_a_byte", "P3 1 1 255\n256 300 4294967296\n", Success, 1, 1, 24, Success,
-         {{0, 44, 0, 0}}},
+         {{255, 255, 255, 0}}},
         {"P2_huge_sample_under_maximum_100", "P2 2 1 100\n300 101\n", Success, 2, 1, 8, Success,
-         {{44, 100, 0, 0}}},
+         {{100, 100, 0, 0}}},
         {"P2_comments_everywhere", "P2 2 2 255\n#\n1#a\n#b\n2\n# 3 4\n5 6#\n", Success, 2, 2, 8, Success,
          {{1, 2, 0, 0}, {5, 6, 0, 0}}},
         {"P3_comment_of_a_megabyte_in_a_row", "P3 1 1 255\n1 #" + repeated('9', 1 << 20) + "\n2 3\n", Success, 1,
