@@ -18,49 +18,80 @@ inline const std::uint8_t* skipComment(const std::uint8_t* from, const std::uint
     return lineFeed == nullptr ? nullptr : static_cast<const std::uint8_t*>(lineFeed) + 1;
 }
 
+// The bitmap row in progress: the byte being filled, the bit of its next pixel (0x80 first) and
+// its white pixels so far.
+struct BitmapRowBits {
+    std::uint8_t* byte;
+    std::uint32_t bit;
+    std::uint32_t bits;
+};
+
 // "0" is white and "1" black in the file; the row holds 1 for white, most significant bit first.
-// The bits of each byte are gathered in a register and merged into the row with a mask, so that
-// only the bits of the row's own pixels change. A row is complete at its last digit, which no
-// comment holds, so a comment never runs on into the next row's call.
+// Takes the pixels among the bytes from `next` up to a "#" or `end`, and answers where it
+// stopped. A byte of the row is written once its eight pixels are in. Out of line, so that the
+// loop has the processor's few registers to itself rather than sharing them with the reads
+// around it.
+__attribute__((noinline)) const std::uint8_t* takeBitmapPixels(const std::uint8_t* next,
+                                                               const std::uint8_t* end,
+                                                               BitmapRowBits* state)
+{
+    std::uint8_t* byte = state->byte;
+    std::uint32_t bit = state->bit;
+    std::uint32_t bits = state->bits;
+    for (; next < end; ++next) {
+        const std::uint8_t text = *next;
+        if (text != '0' && text != '1') {
+            if (text == '#') break;
+            continue;
+        }
+        if (text == '0') bits |= bit;
+        bit >>= 1;
+        if (bit == 0) {
+            *byte++ = static_cast<std::uint8_t>(bits);
+            bits = 0;
+            bit = 0x80;
+        }
+    }
+    *state = BitmapRowBits{byte, bit, bits};
+    return next;
+}
+
+std::int32_t completePixels(const BitmapRowBits& state, const std::uint8_t* row)
+{
+    return static_cast<std::int32_t>(state.byte - row) * 8 + (7 - __builtin_ctz(state.bit));
+}
+
+// A row is complete at its last digit, which no comment holds, so a comment never runs on into
+// the next row's call. Only the bits of the row's own pixels change: the rest of its last byte
+// keeps what it held.
 std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::uint8_t* row,
                                 std::uint8_t* raw)
 {
-    std::int32_t complete = 0;
-    std::uint8_t bits = 0;
-    std::uint8_t mask = 0;
+    BitmapRowBits state{row, 0x80, 0};
     bool inComment = false;
+    std::int32_t complete = 0;
     while (complete < width) {
         const std::int32_t got = streamRead(handle, raw, width - complete);
         if (got <= 0) break;
         const std::uint8_t* next = raw;
         const std::uint8_t* const end = raw + got;
-        while (next < end) {
+        while (next != nullptr && next < end) {
             if (inComment) {
                 next = skipComment(next, end);
-                if (next == nullptr) break;
-                inComment = false;
-                continue;
-            }
-            const std::uint8_t byte = *next++;
-            if (byte != '0' && byte != '1') {
-                inComment = byte == '#';
-                continue;
-            }
-            const auto bit = static_cast<std::uint8_t>(0x80u >> (complete % 8));
-            if (byte == '0') bits |= bit;
-            mask |= bit;
-            ++complete;
-            if (complete % 8 == 0) {
-                std::uint8_t& target = row[complete / 8 - 1];
-                target = static_cast<std::uint8_t>((target & ~mask) | bits);
-                bits = 0;
-                mask = 0;
+                inComment = next == nullptr;
+            } else {
+                next = takeBitmapPixels(next, end, &state);
+                if (next < end) {
+                    inComment = true;
+                    ++next;
+                }
             }
         }
+        complete = completePixels(state, row);
     }
-    if (mask != 0) {
-        std::uint8_t& target = row[complete / 8];
-        target = static_cast<std::uint8_t>((target & ~mask) | bits);
+    if (state.bit != 0x80) {
+        const auto taken = static_cast<std::uint8_t>(~((state.bit << 1) - 1));
+        *state.byte = static_cast<std::uint8_t>((*state.byte & ~taken) | state.bits);
     }
     return complete;
 }
@@ -139,14 +170,16 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         const std::int32_t wanted = (width - completePixels) * (samplesPerPixel - completeSamples);
         const std::int32_t got = streamRead(handle, raw, wanted);
         if (got <= 0) break;
-        for (std::int32_t i = 0; i < got; ++i) {
-            if (inComment) {
-                // Up to the line feed, which is then taken as the separator it is.
-                const std::uint8_t* afterComment = skipComment(raw + i, raw + got);
-                if (afterComment == nullptr) break;
-                i = static_cast<std::int32_t>(afterComment - raw) - 1;
-                inComment = false;
-            } else if (afterSeparator) {
+        std::int32_t i = 0;
+        if (inComment) {
+            // Up to the line feed, which is then taken as the separator it is.
+            const std::uint8_t* afterComment = skipComment(raw, raw + got);
+            if (afterComment == nullptr) continue;
+            i = static_cast<std::int32_t>(afterComment - raw) - 1;
+            inComment = false;
+        }
+        for (; i < got; ++i) {
+            if (afterSeparator) {
                 // Whole samples of one to three digits and their separator at once, where four
                 // bytes are at hand; anything else goes byte by byte below.
                 while (i + 4 <= got) {
@@ -178,7 +211,13 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
                 }
                 afterSeparator = true;
             } else if (kind == RasterByte::CommentStart) {
-                inComment = true;
+                const std::uint8_t* afterComment = skipComment(raw + i + 1, raw + got);
+                if (afterComment == nullptr) {
+                    inComment = true;
+                    break;
+                }
+                // On to the line feed, which is then taken as the separator it is.
+                i = static_cast<std::int32_t>(afterComment - raw) - 2;
             } else {
                 stop = true;
                 break;
