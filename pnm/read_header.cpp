@@ -22,8 +22,6 @@ enum HeaderParseState : std::int32_t {
 };
 
 constexpr std::int32_t largestValue = std::numeric_limits<std::int32_t>::max();
-// Every sample is one byte; a larger maximum means samples of two bytes.
-constexpr std::int32_t largestMaxValue = 255;
 
 bool readByte(std::int32_t handle, std::uint8_t* byte)
 {
@@ -98,15 +96,18 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
         }
     }
 
-    // Sizes are derived only from a header they can describe exactly.
-    if (variant->hasMaxValue && state->maxValue > largestMaxValue) return BadHeaderValue;
-    if (!imageSizesFit(state->width, state->height, variant->bitsPerPixel)) return BadHeaderValue;
+    // Sizes are derived only from a header they can describe exactly: the host's image and the
+    // raster's rows, which hold two bytes per sample for a maximum above 255.
+    if (variant->hasMaxValue && state->maxValue > pnmLargestMaxValue) return BadHeaderValue;
+    if (!imageSizesFit(state->width, state->height, pnmRasterBitsPerPixel(*variant, state->maxValue))) {
+        return BadHeaderValue;
+    }
 
     state->bitsPerPixel = variant->bitsPerPixel;
     state->colorCount = pnmColorCount(*variant, state->maxValue);
     state->order = 0;
     state->rowOrder = 1;
-    state->codecRowBytes = pnmCodecRowBytes(*variant, state->width);
+    state->codecRowBytes = pnmCodecRowBytes(*variant, state->width, state->maxValue);
     state->pageCount = 1;
     state->pageNumber = 1;
     return Success;

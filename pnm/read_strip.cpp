@@ -4,7 +4,9 @@
 
 #include "pnm/codec.h"
 #include "pnm/complement.h"
+#include "pnm/sample_reduction.h"
 #include "pnm/separators.h"
+#include "pnm/variant_table.h"
 #include "runtime/context.h"
 
 namespace {
@@ -117,9 +119,22 @@ constexpr RasterByteClasses makeRasterByteClasses()
 
 constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
 
+// How a complete decimal sample reaches the row. Samples of one byte saturate at 255 and are
+// clamped to the maximum once the row is complete; wider ones saturate at 65535 and are clamped
+// and reduced to 8 bits as they complete.
+struct ByteSamples {
+    static constexpr std::uint32_t largest = 255;
+    std::uint8_t operator()(std::uint32_t sample) const { return static_cast<std::uint8_t>(sample); }
+};
+
+struct WideSamples {
+    static constexpr std::uint32_t largest = 65535;
+    SampleReduction reduction;
+    std::uint8_t operator()(std::uint32_t sample) const { return pnmReduceSample(reduction, sample); }
+};
+
 // A sample of one to three digits and the separator after it, at `text` (four bytes readable):
-// stores its value, 255 for any above, and answers the bytes taken, or 0 when the text is
-// anything else.
+// stores it (saturated) and answers the bytes taken, or 0 when the text is anything else.
 // The four bytes are classified at once in a word and the length chosen without branches: with
 // samples of every length mixed, a branch on it would be a guess that often fails.
 struct ShortSampleWeights {
@@ -129,7 +144,8 @@ struct ShortSampleWeights {
 };
 constexpr ShortSampleWeights shortSampleWeights[4] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
 
-inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample)
+template <typename Samples>
+inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample, const Samples& store)
 {
     std::uint32_t word;
     std::memcpy(&word, text, sizeof word);
@@ -144,23 +160,24 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
     const ShortSampleWeights& weights = shortSampleWeights[length];
     const std::uint32_t value = weights.first * (values & 0xFFu) + weights.second * ((values >> 8) & 0xFFu) +
                                 weights.third * ((values >> 16) & 0xFFu);
-    *sample = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+    *sample = store(value > Samples::largest ? Samples::largest : value);
     return length + 1;
 }
 
-// Decimal samples, each completed by the separator after it; a sample of 256 or more is 255.
-// A comment counts as one separator that ends at its line feed: a sample that it follows is
+// Decimal samples, each completed by the separator after it and saturated at the largest value
+// its kind holds: 255 for samples of a byte, however many digits. A comment counts as one separator that ends at its line feed: a sample that it follows is
 // complete only there, so that a row never ends inside a comment. Answers the number of complete
 // pixels.
+template <typename Samples>
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
-                                std::uint8_t* raw)
+                                std::uint8_t* raw, const Samples& store)
 {
     const std::int32_t width = state.width;
     const std::int32_t samplesPerPixel = state.codecRowBytes / width;
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
     std::int32_t done = 0;       // complete samples
-    std::uint32_t current = 0;   // the sample in progress, at most 255
+    std::uint32_t current = 0;   // the sample in progress, saturated
     bool afterSeparator = true;
     bool inComment = false;
     bool stop = false;
@@ -183,7 +200,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
                 // Whole samples of one to three digits and their separator at once, where four
                 // bytes are at hand; anything else goes byte by byte below.
                 while (i + 4 <= got) {
-                    const std::int32_t taken = takeShortSample(raw + i, &row[done]);
+                    const std::int32_t taken = takeShortSample(raw + i, &row[done], store);
                     if (taken == 0) break;
                     i += taken;
                     if (++done == samples) break;
@@ -198,11 +215,11 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
             const RasterByte kind = rasterByteClasses.of[byte];
             if (kind == RasterByte::Digit) {
                 const std::uint32_t value = current * 10 + (byte - '0');
-                current = value > 255 ? 255 : value;
+                current = value > Samples::largest ? Samples::largest : value;
                 afterSeparator = false;
             } else if (kind == RasterByte::Separator) {
                 if (!afterSeparator) {
-                    row[done] = static_cast<std::uint8_t>(current);
+                    row[done] = store(current);
                     current = 0;
                     if (++done == samples) {
                         stop = true;
@@ -225,7 +242,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         }
     }
     // A row that ends unfinished keeps its partial sample, as it stood.
-    if (done < samples) row[done] = static_cast<std::uint8_t>(current);
+    if (done < samples) row[done] = store(current);
     return done / samplesPerPixel;
 }
 
@@ -247,6 +264,8 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
     auto* row = static_cast<std::uint8_t*>(stripBuffer);
     auto* raw = static_cast<std::uint8_t*>(rowBuffer);
     const std::int32_t rowBytes = state->codecRowBytes;
+    const PnmVariant* variant = pnmVariantByDigit(state->variant);
+    const bool wide = variant != nullptr && pnmHasWideSamples(*variant, state->maxValue);
 
     std::int32_t complete = 0;
     switch (state->variant) {
@@ -255,7 +274,9 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         break;
     case 2:
     case 3:
-        complete = readAsciiSampleRow(handle, *state, row, raw);
+        complete = wide ? readAsciiSampleRow(handle, *state, row, raw,
+                                             WideSamples{pnmSampleReduction(state->maxValue)})
+                        : readAsciiSampleRow(handle, *state, row, raw, ByteSamples{});
         break;
     case 4:
         if (streamRead(handle, raw, rowBytes) == rowBytes) {
@@ -264,10 +285,19 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         }
         break;
     default:
-        if (streamRead(handle, row, rowBytes) == rowBytes) complete = width;
+        // Two-byte samples go through the row buffer, one-byte samples straight to the strip.
+        if (wide) {
+            if (streamRead(handle, raw, rowBytes) == rowBytes) {
+                pnmReduceWideSamples(row, raw, rowBytes / 2, state->maxValue);
+                complete = width;
+            }
+        } else if (streamRead(handle, row, rowBytes) == rowBytes) {
+            complete = width;
+        }
         break;
     }
     if (complete != width) return ReadFailed;
-    if (state->variant != 1 && state->variant != 4) clampSamples(row, rowBytes, state->maxValue);
+    // Wide samples were clamped before their reduction.
+    if (state->variant != 1 && state->variant != 4 && !wide) clampSamples(row, rowBytes, state->maxValue);
     return Success;
 }

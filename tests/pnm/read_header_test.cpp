@@ -83,10 +83,29 @@ const HeaderCase headerCases[] = {
      107, 6, 89478484, 8, 255, 24, 0, 268435452, 18},
     {"24-bit image size overflows", "P6 89478484 9 255 ", BadHeaderValue,
      107, 6, 89478484, 9, 255, 0, 0, 0, 18},
-    // Every sample is one byte: a larger maximum means two-byte samples.
-    {"graymap maximum 256", "P5 2 2 256 ", BadHeaderValue, 105, 5, 2, 2, 256, 0, 0, 0, 11},
-    {"16-bit graymap", "P2 2 2 65535 ", BadHeaderValue, 104, 2, 2, 2, 65535, 0, 0, 0, 13},
-    {"16-bit pixmap", "P6 1 1 65535\n", BadHeaderValue, 107, 6, 1, 1, 65535, 0, 0, 0, 13},
+    // A maximum of 256 to 65535: binary samples of two bytes, a graymap palette of 256 levels,
+    // the host's depth as for any graymap or pixmap; the plain rasters keep their raw row.
+    {"graymap maximum 256", "P5 3 2 256 ", Success, 105, 5, 3, 2, 256, 8, 256, 6, 11},
+    {"16-bit plain graymap", "P2 2 2 65535 ", Success, 104, 2, 2, 2, 65535, 8, 256, 2, 13},
+    {"16-bit pixmap", "P6 1 1 65535\n", Success, 107, 6, 1, 1, 65535, 24, 0, 6, 13},
+    {"10-bit plain pixmap", "P3 5 1 1023 ", Success, 106, 3, 5, 1, 1023, 24, 0, 15, 12},
+    {"maximum 65536", "P5 2 2 65536 ", BadHeaderValue, 105, 5, 2, 2, 65536, 0, 0, 0, 13},
+    {"maximum 65536 in a pixmap", "P3 2 2 65536 ", BadHeaderValue, 106, 3, 2, 2, 65536, 0, 0, 0, 13},
+    // The size rule counts two bytes per binary sample, and only the host's bits for plain ones.
+    {"widest 16-bit graymap row", "P5 134217726 1 65535 ", Success,
+     105, 5, 134217726, 1, 65535, 8, 256, 268435452, 21},
+    {"16-bit graymap row bits overflow", "P5 134217727 1 256 ", BadHeaderValue,
+     105, 5, 134217727, 1, 256, 0, 0, 0, 19},
+    {"widest 16-bit pixmap row", "P6 44739242 1 65535 ", Success,
+     107, 6, 44739242, 1, 65535, 24, 0, 268435452, 20},
+    {"16-bit pixmap row bits overflow", "P6 44739243 1 65535 ", BadHeaderValue,
+     107, 6, 44739243, 1, 65535, 0, 0, 0, 20},
+    {"16-bit pixmap raster past 2^31 - 1, its 8-bit form not", "P6 65536 5462 65535 ", BadHeaderValue,
+     107, 6, 65536, 5462, 65535, 0, 0, 0, 20},
+    {"largest 16-bit pixmap raster", "P6 65536 5461 65535 ", Success,
+     107, 6, 65536, 5461, 65535, 24, 0, 393216, 20},
+    {"plain pixmap: the host's size rule only", "P3 44739243 1 65535 ", Success,
+     106, 3, 44739243, 1, 65535, 24, 0, 134217729, 20},
 };
 
 class PnmReadHeader : public HostStreamsTest {};

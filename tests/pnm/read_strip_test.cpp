@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,24 @@ const DecodeCase decodeCases[] = {
      {{1, 2, 0, 0}}, {2, 2}},
     {"binary pixmap with a short row", "P6 2 1 255 \x01\x02\x03", 2, 1, 24, BadFormat, {}, {6}},
     {"binary bitmap with nothing after the header", "P4 8 1 ", 8, 1, 1, BadFormat, {}, {1}},
+    // Two-byte samples, most significant first, reach the row as (s x 255 + max / 2) / max
+    // after the clamp to the maximum; a binary row is one read of all its bytes.
+    {"16-bit binary graymap of odd width", "P5 3 1 65535 \x00\x00\x80\x80\xFF\xFF"s, 3, 1, 8, Success,
+     {{0, 128, 255, 0}}, {6}},
+    {"binary graymap of maximum 256, a sample above it", "P5 5 1 256 \x00\x00\x00\x01\x00\x80\x01\x00\x01\x2C"s,
+     5, 1, 8, Success, {{0, 1, 128, 255, 255, 0, 0, 0}}, {10}},
+    {"10-bit binary pixmap, a sample above the maximum",
+     "P6 2 1 1023 \x03\xFF\x02\x00\x00\x01\x07\xD0\x00\x00\x00\x04"s, 2, 1, 24, Success,
+     {{255, 128, 0, 255, 0, 1, 0, 0}}, {12}},
+    {"16-bit binary pixmap, two rows", "P6 1 2 65535 \x01\x01\x7F\xFF\xFF\xFE\x00\x00\x00\x80\x80\x00"s,
+     1, 2, 24, Success, {{1, 127, 255, 0}, {0, 0, 128, 0}}, {6, 6}},
+    {"16-bit binary graymap with a short row", "P5 2 1 65535 \x00\x01\x02"s, 2, 1, 8, BadFormat, {}, {4}},
+    {"16-bit plain graymap", "P2 3 1 65535 65535 0 32896 ", 3, 1, 8, Success, {{255, 0, 128, 0}},
+     {3, 3, 2, 1, 1, 1, 1, 1, 1}},
+    {"16-bit plain graymap: samples saturate at 65535", "P2 2 1 65535 99999999 70000 ", 2, 1, 8, Success,
+     {{255, 255, 0, 0}}, {2, 2, 2, 2, 2, 1, 1, 1, 1, 1}},
+    {"plain pixmap of maximum 1000, a sample above it", "P3 1 1 1000 1000 500 1001" + LF, 1, 1, 24, Success,
+     {{255, 128, 255, 0}}, {3, 3, 2, 2, 1, 1, 1, 1}},
 };
 
 class PnmReadStrip : public LoadFixtureTest {};
@@ -124,11 +143,42 @@ TEST_F(PnmReadStrip, NeverReadsPastTheLastRowsOwnBytes)
         {"P4", "P4 9 1 \xAA\x80\xFF\xFF", 9, 1, 1, 2},
         {"P5", "P5 2 2 255 abcdEXTRA", 2, 2, 8, 4},
         {"P6", "P6 1 1 255 rgbEXTRA", 1, 1, 24, 3},
+        {"P5 of two-byte samples", "P5 1 2 300 \x00\x01\x00\x02EXTRA"s, 1, 2, 8, 4},
+        {"P6 of two-byte samples", "P6 1 1 65535 rrggbbEXTRA", 1, 1, 24, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load(c.file, c.width, c.height, c.bitsPerPixel), Success);
         EXPECT_EQ(rasterBytesRead(), c.rasterBytes);
+    }
+}
+
+// Every sample of several maxima, and one above each that two bytes hold, through a binary
+// graymap row.
+TEST_F(PnmReadStrip, ReducesEveryTwoByteSampleWithRounding)
+{
+    for (const std::int32_t maxValue : {256, 257, 1000, 1023, 4095, 65534, 65535}) {
+        SCOPED_TRACE("maximum " + std::to_string(maxValue));
+        const std::int32_t width = std::min(maxValue + 2, 65536);
+        string file = "P5 " + std::to_string(width) + " 1 " + std::to_string(maxValue) + " ";
+        Bytes expected;
+        for (std::int32_t s = 0; s < width; ++s) {
+            file += static_cast<char>(s >> 8);
+            file += static_cast<char>(s & 0xFF);
+            const std::int32_t clamped = std::min(s, maxValue);
+            expected.push_back(static_cast<std::uint8_t>((clamped * 255 + maxValue / 2) / maxValue));
+        }
+        expected.resize(static_cast<std::size_t>((width + 3) / 4 * 4), 0);
+        ASSERT_EQ(load(file, width, 1, 8), Success);
+        ASSERT_EQ(image.deliveries.size(), 1u);
+        const Bytes& got = image.deliveries[0].bytes;
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t s = 0; s < expected.size(); ++s) {
+            if (got[s] != expected[s]) {
+                ADD_FAILURE() << "sample " << s << ": " << int{got[s]} << ", not " << int{expected[s]};
+                break;
+            }
+        }
     }
 }
 
@@ -155,6 +205,8 @@ TEST_F(PnmReadStrip, BuildsThePaletteOfEachKind)
         {"graymap of maximum 15", "P5 1 1 15 \x01", 1, 8, 16},
         {"graymap of maximum 0", "P2 1 1 0 0 ", 1, 8, 1},
         {"graymap of maximum 255", "P5 1 1 255 \x01", 1, 8, 256},
+        {"graymap of maximum 256: the 256 levels of its 8-bit samples", "P5 1 1 256 \x00\x01"s, 1, 8, 256},
+        {"graymap of maximum 65535", "P2 1 1 65535 7 ", 1, 8, 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

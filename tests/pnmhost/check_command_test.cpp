@@ -53,7 +53,11 @@ const CheckCase checkCases[] = {
     {"NotPnm", "pnmhost_check_text.pgm", "hello, world\n"_bytes,
      "refused: BadFormat (not a PNM file)", 1},
     {"TwoByteSamples", "pnmhost_check_wide.pgm", "P5\n1 1\n65535\n\x01\x02"_bytes,
-     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+     "fine: P5, 1 x 1, 1 rows decoded", 0},
+    {"TwoByteSamplesEndInsideRow", "pnmhost_check_wide_short.ppm", "P6\n2 1\n1023\n\x01\x02\x03\x04\x05\x06\x07"_bytes,
+     "truncated at row 0 of 1: BadFormat (file ends inside a row)", 1},
+    {"MaximumBeyondTwoBytes", "pnmhost_check_deeper.pgm", "P5\n1 1\n65536\n\x01\x02"_bytes,
+     "refused: BadHeaderValue (maximum sample value above 65535)", 1},
     {"HeaderValueOutOfRange", "pnmhost_check_huge.pgm", "P5\n99999999999 2\n255\n"_bytes,
      "refused: BadHeaderValue (header value out of range)", 1},
 };

@@ -128,6 +128,19 @@ TEST(ConvertCommand, ImagesWithoutRowsOrColumnsAreSaved)
     EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 1:");
 }
 
+// Two-byte samples are saved as the 8-bit levels they load as.
+TEST(ConvertCommand, SixteenBitSamplesAreSavedAsTheirEightBitLevels)
+{
+    writeFixture("pnmhost_deep.ppm", "P6\n2 1\n65535\n\xff\xff\x00\x00\x80\x80\x01\x01\x03\xe8\xff\xfe"_bytes);
+    const PnmhostRun colour = runPnmhost("convert pnmhost_deep.ppm pnmhost_deep_out.ppm --ascii");
+    EXPECT_EQ(colour.status, 0) << colour.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_deep_out.ppm"), "P3 2 x 1 max 255: 255 0 128 1 4 255");
+    writeFixture("pnmhost_deep.pgm", "P2\n3 1\n1023\n1023 512 2000\n");
+    const PnmhostRun gray = runPnmhost("convert pnmhost_deep.pgm pnmhost_deep_out.pgm");
+    EXPECT_EQ(gray.status, 0) << gray.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_deep_out.pgm"), "P5 3 x 1 max 255: 255 128 255");
+}
+
 TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
 {
     freshDirectory("pnmhost_load_fails");

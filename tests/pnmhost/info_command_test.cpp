@@ -36,13 +36,13 @@ const InfoCase infoCases[] = {
     {"NotPnm", "pnmhost_not.pgm", "Q5\n2 2\n255\n\x01\x02\x03\x04"_bytes,
      "refused: BadFormat (not a PNM file)", 1},
     {"RawGraymapTwoByteSamples", "pnmhost_wide.pgm", "P5\n2 2\n65535\n"_bytes + std::string(8, '\x01'),
-     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+     "P5 format 105, 2 x 2, 8 bits per pixel, image size 8, maximum 65535 reduced to 8 bits", 0},
     {"PlainPixmapTwoByteSamples", "pnmhost_wide.ppm", "P3\n1 1\n# deep\n1023\n1 2 3\n"_bytes,
-     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+     "P3 format 106, 1 x 1, 24 bits per pixel, image size 4, maximum 1023 reduced to 8 bits", 0},
     {"WidthTooLarge", "pnmhost_huge.pgm", "P5\n99999999999 2\n255\n"_bytes,
      "refused: BadHeaderValue (header value out of range)", 1},
     {"MaximumBeyondSixteenBits", "pnmhost_beyond.pgm", "P5\n1 1\n70000\n\x01\x02\x03\x04"_bytes,
-     "refused: BadHeaderValue (header value out of range)", 1},
+     "refused: BadHeaderValue (maximum sample value above 65535)", 1},
     {"EndsInsideMagic", "pnmhost_short.pgm", "P"_bytes,
      "refused: ReadFailed (the file ended or could not be read)", 1},
 };
@@ -114,18 +114,21 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
 {
     std::remove("pnmhost_json_missing.pgm");
     writeFixture("pnmhost_json_good.pgm", "P2\n2 1\n255\n7 9\n");
-    writeFixture("pnmhost_json_bad.pgm", "P5\n2 2\n65535\n" + std::string(8, '\x01'));
+    writeFixture("pnmhost_json_wide.pgm", "P5\n2 2\n65535\n" + std::string(8, '\x01'));
+    writeFixture("pnmhost_json_bad.pgm", "P5\n2 2\n65536\n" + std::string(8, '\x01'));
     const PnmhostRun run = runPnmhost(
-        "info --json pnmhost_json_good.pgm pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
+        "info --json pnmhost_json_good.pgm pnmhost_json_wide.pgm pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
     EXPECT_EQ(run.output,
               "{\"file\":\"pnmhost_json_good.pgm\",\"magic\":\"P2\",\"formatCode\":104,\"width\":2,"
               "\"height\":1,\"bitsPerPixel\":8,\"imageSize\":4}\n"
+              "{\"file\":\"pnmhost_json_wide.pgm\",\"magic\":\"P5\",\"formatCode\":105,\"width\":2,"
+              "\"height\":2,\"bitsPerPixel\":8,\"imageSize\":8,\"maximum\":65535}\n"
               "{\"file\":\"pnmhost_json_bad.pgm\",\"refused\":\"BadHeaderValue\","
-              "\"meaning\":\"16-bit samples are not supported\"}\n"
+              "\"meaning\":\"maximum sample value above 65535\"}\n"
               "{\"file\":\"pnmhost_json_missing.pgm\",\"refused\":\"OpenFailed\","
               "\"meaning\":\"the file could not be opened\"}\n");
     EXPECT_EQ(run.errors,
-              "pnmhost_json_bad.pgm: refused: BadHeaderValue (16-bit samples are not supported)\n"
+              "pnmhost_json_bad.pgm: refused: BadHeaderValue (maximum sample value above 65535)\n"
               "pnmhost_json_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
     EXPECT_EQ(run.status, 1);
 }

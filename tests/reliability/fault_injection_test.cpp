@@ -153,6 +153,13 @@ std::vector<VariantCase> everyVariant()
     return cases;
 }
 
+std::vector<VariantCase> everyWideVariant()
+{
+    std::vector<VariantCase> cases;
+    for (const SampleFile& sample : reliability::wideSampleFiles()) cases.push_back(VariantCase{&sample});
+    return cases;
+}
+
 std::string nameOf(const testing::TestParamInfo<VariantCase>& info)
 {
     return info.param.sample->name;
@@ -220,6 +227,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVariant, LoadFailurePoints, testing::ValuesIn(everyVariant()), nameOf);
+INSTANTIATE_TEST_SUITE_P(TwoByteSamples, LoadFailurePoints, testing::ValuesIn(everyWideVariant()), nameOf);
 
 // ---- Saving
 

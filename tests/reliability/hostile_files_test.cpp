@@ -26,6 +26,7 @@ using reliability::Bytes;
 using reliability::hostStride;
 using reliability::SampleFile;
 using reliability::sampleFiles;
+using reliability::wideSampleFiles;
 
 constexpr std::int32_t unchecked = -1;
 
@@ -111,8 +112,28 @@ std::vector<HostileFile> fixedCases()
         {"maximum_3_samples_above", string("P5 4 1 3\n\x00\x03\x04\xFF", 13), Success, 4, 1, 8, Success,
          {{0, 3, 3, 3}}},
         {"P2_maximum_3_samples_above", "P2 3 1 3\n200 2 9\n", Success, 3, 1, 8, Success, {{3, 2, 3, 0}}},
-        {"maximum_256", "P5 1 1 256\n\x00\x01", bad, 0, 0, 0, BadFormat, {}},
-        {"maximum_65535", "P5 1 1 65535\n\x00\x01", bad, 0, 0, 0, BadFormat, {}},
+        {"maximum_256", string("P5 1 1 256\n\x00\x01", 13), Success, 1, 1, 8, Success, {{1, 0, 0, 0}}},
+        {"maximum_65535", string("P5 1 1 65535\n\x01\x01", 15), Success, 1, 1, 8, Success, {{1, 0, 0, 0}}},
+        {"maximum_65536", "P5 1 1 65536\n\x00\x01", bad, 0, 0, 0, BadFormat, {}},
+        // Two-byte samples: rows of twice the bytes, cut at odd counts; sizes at the edge of the
+        // rule that counts two bytes per binary sample; plain samples past 65535 and the maximum.
+        {"P5_16bit_one_byte_short", string("P5 2 1 65535\n\x00\x01\x02", 16), Success, 2, 1, 8, BadFormat, {}},
+        {"P6_16bit_odd_byte_count", string("P6 1 1 65535\n\x01\x02\x03\x04\x05", 18), Success, 1, 1, 24,
+         BadFormat, {}},
+        {"P6_16bit_one_row_of_two", string("P6 1 2 300\n\x01\x02\x03\x04\x05\x06", 17), Success, 1, 2, 24,
+         BadFormat, {}},
+        {"P5_16bit_8bit_row_only", string("P5 4 1 1023\n\x01\x02\x03\x04", 16), Success, 4, 1, 8, BadFormat, {}},
+        {"P5_16bit_width_134217727", "P5 134217727 1 65535\n\x00", bad, 0, 0, 0, BadFormat, {}},
+        {"P5_16bit_width_134217726", "P5 134217726 1 65535\n\x00", Success, 134217726, 1, 8, BadFormat, {}, 0,
+         true},
+        {"P6_16bit_width_44739243", "P6 44739243 1 65535\n\x00", bad, 0, 0, 0, BadFormat, {}},
+        {"P6_16bit_65536_by_5462", "P6 65536 5462 65535\n", bad, 0, 0, 0, BadFormat, {}},
+        {"P6_16bit_65536_by_5461", "P6 65536 5461 65535\n\x00", Success, 65536, 5461, 24, BadFormat, {}},
+        {"P2_16bit_huge_sample", "P2 2 1 65535\n99999999999999 7\n", Success, 2, 1, 8, Success, {{255, 0, 0, 0}}},
+        {"P3_10bit_samples_above_maximum", "P3 1 1 1000\n2000 1000 500\n", Success, 1, 1, 24, Success,
+         {{255, 255, 128, 0}}},
+        {"P3_16bit_width_44739243", "P3 44739243 1 65535\n0 0 0\n", Success, 44739243, 1, 24, BadFormat, {}, 0,
+         true},
         {"maximum_2147483648", "P6 1 1 2147483648\n\x00\x00\x00", bad, 0, 0, 0, BadFormat, {}},
         {"maximum_4294967296", "P2 1 1 4294967296\n0\n", bad, 0, 0, 0, BadFormat, {}},
         // Header tokens: over-long, or not numbers at all.
@@ -198,8 +219,10 @@ std::vector<HostileFile> longHeaderCases()
 // raster, it is described and the load fails for want of raster.
 std::vector<HostileFile> cutCases()
 {
+    std::vector<SampleFile> samples = sampleFiles();
+    samples.insert(samples.end(), wideSampleFiles().begin(), wideSampleFiles().end());
     std::vector<HostileFile> cases;
-    for (const SampleFile& sample : sampleFiles()) {
+    for (const SampleFile& sample : samples) {
         for (std::size_t length = 0; length < sample.bytes.size(); ++length) {
             HostileFile cut{std::string(sample.name) + "_cut_at_" + std::to_string(length),
                             sample.bytes.substr(0, length), Success, unchecked, unchecked, sample.bitsPerPixel,

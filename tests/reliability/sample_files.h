@@ -48,6 +48,25 @@ inline const std::vector<SampleFile>& sampleFiles()
     return files;
 }
 
+// One small valid file of each graymap and pixmap variant whose maximum is above 255: binary
+// samples of two bytes, most significant first, and every sample reduced to 8 bits.
+inline const std::vector<SampleFile>& wideSampleFiles()
+{
+    using std::string;
+    static const std::vector<SampleFile> files = {
+        {"P2_16bit", AsciiGraymap, 8, 3, 1, "P2\n3 1\n65535\n0 32896 65535\n", 13, 27, {{0, 128, 255, 0}}},
+        {"P3_10bit", AsciiPixmap, 24, 1, 2, "P3\n1 2\n# ten bits\n1023\n1023 512 0\n1 2 1023\n", 23, 43,
+         {{255, 128, 0, 0}, {0, 0, 255, 0}}},
+        {"P5_16bit", BinaryGraymap, 8, 3, 2,
+         string("P5\n3 2\n65535\n\x00\x00\x80\x80\xff\xff\x01\x01\x7f\xff\xff\xfe", 25), 13, 25,
+         {{0, 128, 255, 0}, {1, 127, 255, 0}}},
+        {"P6_max_256", BinaryPixmap, 24, 1, 2,
+         string("P6\n1 2\n256\n\x01\x00\x00\x80\x00\x01\x00\x00\x01\x00\x02\x00", 23), 11, 23,
+         {{255, 128, 1, 0}, {0, 255, 255, 0}}},
+    };
+    return files;
+}
+
 // The host's stride: a row's bits in whole 32-bit words.
 inline std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel)
 {

@@ -1,6 +1,7 @@
 #include "tools/pnmhost/info_command.h"
 
 #include <iostream>
+#include <optional>
 
 #include "filter/host_records.h"
 #include "filter/protocol.h"
@@ -8,6 +9,7 @@
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/json_text.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/refusal_text.h"
@@ -24,18 +26,32 @@ const char* magicText(std::int32_t formatCode)
     return magic != nullptr ? magic : "unknown";
 }
 
+// The maximum of a file whose samples the module reduces to 8 bits; nothing for any other.
+std::optional<std::int64_t> wideMaximum(const std::string& name, const FileInfo& info)
+{
+    if (info.bitsPerPixel == 1) return std::nullopt;
+    const std::optional<std::int64_t> maximum = readFileHeaderMaximum(name);
+    if (!maximum || *maximum <= 255) return std::nullopt;
+    return maximum;
+}
+
 void printDescription(const std::string& name, const FileInfo& info, bool json, std::ostream& out)
 {
+    const std::optional<std::int64_t> maximum = wideMaximum(name, info);
     if (json) {
         out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(info.formatCode)
             << "\",\"formatCode\":" << info.formatCode << ",\"width\":" << info.width
             << ",\"height\":" << info.height << ",\"bitsPerPixel\":" << info.bitsPerPixel
-            << ",\"imageSize\":" << info.imageSize << "}\n";
+            << ",\"imageSize\":" << info.imageSize;
+        if (maximum) out << ",\"maximum\":" << *maximum;
+        out << "}\n";
         return;
     }
     out << name << ": " << magicText(info.formatCode) << " format " << info.formatCode << ", "
         << info.width << " x " << info.height << ", " << info.bitsPerPixel
-        << " bits per pixel, image size " << info.imageSize << '\n';
+        << " bits per pixel, image size " << info.imageSize;
+    if (maximum) out << ", maximum " << *maximum << " reduced to 8 bits";
+    out << '\n';
 }
 
 // A reader of the JSON lines gets every file, refused ones too, in the order given.

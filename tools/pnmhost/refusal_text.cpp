@@ -6,10 +6,10 @@
 
 namespace {
 
-bool hasTwoByteSamples(const std::string& file)
+bool maximumBeyondTwoBytes(const std::string& file)
 {
     const std::optional<std::int64_t> maximum = readFileHeaderMaximum(file);
-    return maximum && *maximum > 255 && *maximum <= 65535;
+    return maximum && *maximum > 65535;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ const char* plainMeaning(std::int32_t result)
 
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
-    if (result == BadHeaderValue && hasTwoByteSamples(file)) return "16-bit samples are not supported";
+    if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
     return plainMeaning(result);
 }
 
