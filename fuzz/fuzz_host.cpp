@@ -208,11 +208,12 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
         HostStreams loadCalls = host.streams;
         loadCalls.calls.erase(loadCalls.calls.begin(), loadCalls.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore));
         const std::vector<std::int32_t> reads = rasterReads(loadCalls);
-        const bool wideAllowed = fileInfo.formatCode != BinaryBitmap;
-        fuzzCheck(static_cast<std::int64_t>(reads.size()) == (width == 0 ? 0 : height), "a binary raster read in other than one read per row");
+        const bool twoBytesAllowed = fileInfo.formatCode != BinaryBitmap;
+        fuzzCheck(static_cast<std::int64_t>(reads.size()) == height, "a binary raster not read a row a read");
         for (const std::int32_t read : reads) {
             fuzzCheck(read == reads.front(), "binary rows read in different sizes");
-            fuzzCheck(read == rasterRow || (wideAllowed && read == 2 * rasterRow), "a binary raster read short or long");
+            fuzzCheck(read == rasterRow || (twoBytesAllowed && read == 2 * rasterRow),
+                      "a binary raster read short or long");
         }
     }
     const std::int32_t colorCount = image->record.bitmap.colorCount;

@@ -165,9 +165,9 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
 }
 
 // Decimal samples, each completed by the separator after it and saturated at the largest value
-// its kind holds: 255 for samples of a byte, however many digits. A comment counts as one separator that ends at its line feed: a sample that it follows is
-// complete only there, so that a row never ends inside a comment. Answers the number of complete
-// pixels.
+// its kind holds: 255 for samples of a byte, however many digits. A comment counts as one
+// separator that ends at its line feed: a sample that it follows is complete only there, so that
+// a row never ends inside a comment. Answers the number of complete pixels.
 template <typename Samples>
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
                                 std::uint8_t* raw, const Samples& store)
