@@ -3,7 +3,8 @@
 // then each peer's with the module's multiple of it (above 1: the module is faster).
 //   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT] [--contender TEXT]
 // --contender TEXT runs only the contenders whose name holds TEXT, for a profiler.
-// DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm.
+// DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm, and may hold
+// large16/P5.pgm and large16/P6.ppm, the large binary graymap and pixmap with two-byte samples.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,22 @@ FileSet largeSet(const Options& options, const Variant& variant)
     if (!moduleDescribe(path.c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
     set.label = std::to_string(width) + "x" + std::to_string(height);
     return set;
+}
+
+// The large binary graymap and pixmap again with two-byte samples (maximum 65535), when the inputs
+// have them.
+bool wideSet(const Options& options, const Variant& variant, FileSet* set)
+{
+    const fs::path path = options.inputs / "large16" / (std::string(variant.name) + "." + variant.extension);
+    if (!fs::exists(path)) return false;
+    set->paths.push_back(path.string());
+    set->bytes = fs::file_size(path);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bits = 0;
+    if (!moduleDescribe(path.c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
+    set->label = "16-bit " + std::to_string(width) + "x" + std::to_string(height);
+    return true;
 }
 
 FileSet smallSet(const Options& options, const Variant& variant)
@@ -371,6 +388,10 @@ int main(int argc, char** argv)
             const FileSet large = largeSet(options, variant);
             const FileSet small = smallSet(options, variant);
             decodeWorkload(options, variant, large);
+            FileSet wide;
+            if (!variant.plain && variant.kind != PnmKind::Bitmap && wideSet(options, variant, &wide)) {
+                decodeWorkload(options, variant, wide);
+            }
             decodeWorkload(options, variant, small);
             encodeWorkload(options, variant, large, "large");
             encodeWorkload(options, variant, small, "small");

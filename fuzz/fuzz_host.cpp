@@ -42,15 +42,18 @@ std::int64_t binaryRowBytes(std::int32_t formatCode, std::int64_t width)
     }
 }
 
-// Every byte the reads delivered after the last seek, which is the one to the raster.
-std::int64_t rasterBytesRead(const HostStreams& streams)
+// The reads after the last seek, which is the one to the raster: the bytes asked for by each.
+std::vector<std::int32_t> rasterReads(const HostStreams& streams)
 {
-    std::int64_t total = 0;
+    std::vector<std::int32_t> reads;
     for (const StreamCall& call : streams.calls) {
-        if (call.operation == StreamOperation::Seek) total = 0;
-        if (call.operation == StreamOperation::Read && call.result > 0) total += call.result;
+        if (call.operation == StreamOperation::Seek) reads.clear();
+        if (call.operation == StreamOperation::Read) {
+            fuzzCheck(call.result == call.argument, "a raster read of a complete load came back short");
+            reads.push_back(call.argument);
+        }
     }
-    return total;
+    return reads;
 }
 
 }  // namespace
@@ -209,11 +212,20 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
         fuzzCheck(delivery.firstRow == nextRow && delivery.rowCount >= 1, "rows out of order");
         nextRow += delivery.rowCount;
     }
+    // A binary raster is read a row at a time, each row at once: samples of one byte, or of two
+    // for a graymap or pixmap whose maximum is above 255.
     const std::int64_t rasterRow = binaryRowBytes(fileInfo.formatCode, width);
     if (rasterRow > 0) {
         HostStreams loadCalls = host.streams;
         loadCalls.calls.erase(loadCalls.calls.begin(), loadCalls.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore));
-        fuzzCheck(rasterBytesRead(loadCalls) == rasterRow * height, "a binary raster read short or long");
+        const std::vector<std::int32_t> reads = rasterReads(loadCalls);
+        const bool twoBytesAllowed = fileInfo.formatCode != BinaryBitmap;
+        fuzzCheck(static_cast<std::int64_t>(reads.size()) == height, "a binary raster not read a row a read");
+        for (const std::int32_t read : reads) {
+            fuzzCheck(read == reads.front(), "binary rows read in different sizes");
+            fuzzCheck(read == rasterRow || (twoBytesAllowed && read == 2 * rasterRow),
+                      "a binary raster read short or long");
+        }
     }
     const std::int32_t colorCount = image->record.bitmap.colorCount;
     const std::int64_t pixelBytes = (std::int64_t{width} * bits + 7) / 8;

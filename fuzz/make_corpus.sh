@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes the fuzz programs' seed files into the folder given: a small valid file of every
 # variant (with comments, odd widths, every maximum that matters), then hostile ones: numbers
-# that overflow, rows that wrap, heights of 2^31 - 1, maxima out of range, bytes 0 and 255,
-# files cut short, ASCII rasters with huge numbers and stray characters. netpbm's generators add
-# a few larger images when they are installed.
+# that overflow, rows that wrap, heights of 2^31 - 1, maxima of two-byte samples and out of range,
+# bytes 0 and 255, files cut short, ASCII rasters with huge numbers, comments and stray
+# characters. netpbm's generators add a few larger images when they are installed.
 #   fuzz/make_corpus.sh FOLDER
 set -euo pipefail
 out=${1:?usage: make_corpus.sh FOLDER}
@@ -43,6 +43,12 @@ seed product_overflow     'P5 65536 32768 255\n'
 seed max0                 'P5 2 1 0\n\x00\x07'
 seed max256               'P5 1 1 256\n\x00\x01'
 seed max65535             'P5 1 1 65535\n\x00\x01'
+seed max65536             'P5 1 1 65536\n\x00\x01'
+seed p5_16bit_3x2         'P5\n3 2\n65535\n\x00\x00\x80\x80\xff\xff\x01\x01\x7f\xff\xff\xfe'
+seed p6_16bit_short       'P6 2 1 1023\n\x03\xff\x02\x00\x00\x01\x07\xd0\x00'
+seed p2_16bit             'P2 3 1 65535\n0 32896 99999999\n'
+seed p3_10bit             'P3 1 2 1023\n1023 512 0 # c\n1 2 2000\n'
+seed p6_16bit_width_wrap  'P6 44739243 1 65535\n\x00\x00'
 seed max_overflow         'P6 1 1 2147483648\n\x00\x00\x00'
 seed long_token           "P5 $(printf '9%.0s' $(seq 1 300)) 1 255\n"
 seed long_zeros           "P5 $(printf '0%.0s' $(seq 1 300))1 1 255\n\x2a"
@@ -60,6 +66,9 @@ seed p3_past_a_byte       'P3 1 1 255\n256 300 4294967296\n'
 seed p2_stray_letter      'P2 2 1 255\n12 x4\n'
 seed p3_minus             'P3 1 1 255\n1 2 -3\n'
 seed p1_stray             'P1 3 1\n0a1b\x01\xff0\n'
+seed p1_raster_comment    'P1 3 2\n0 1 # 111\n0\n# 0\n1 1 0\n'
+seed p2_raster_comments   'P2 2 2 255\n1#a\n2 # 3\n4 5#\n'
+seed p3_comment_unended   'P3 1 1 255\n1 2 #3'
 
 # A few larger images, when netpbm is there.
 if command -v pgmramp >/dev/null 2>&1; then

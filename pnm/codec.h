@@ -15,11 +15,12 @@ std::int32_t pnmSaveMessage(void* context, std::int32_t code, std::int32_t handl
 std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state);
 
 // The palette for the host bitmap: black and white for the bitmaps, gray levels 0 to maxValue
-// (the sample values themselves, not scaled) for the graymaps, none for the pixmaps.
+// (the sample values themselves, not scaled) for the graymaps, all 256 levels for graymaps of
+// two-byte samples, none for the pixmaps.
 std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request);
 
 // Decodes the next raster row into the first bytesPerLine bytes of the strip buffer, never reading
-// a byte of a later row. Success or ReadFailed.
+// a byte of a later row; samples above 255 reach it reduced to 8 bits. Success or ReadFailed.
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer);
 
 // Chooses the variant of the requested format code, refusing a depth that does not fit it or a

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pnm/processor_features.h"
+
 namespace {
 
 // A word at a time: bitmap rows are long, and the complement is most of a bitmap row's cost.
@@ -17,9 +19,7 @@ void complementWords(std::uint8_t* target, const std::uint8_t* source, std::int3
     for (; i < count; ++i) target[i] = static_cast<std::uint8_t>(~source[i]);
 }
 
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-#define PNM_HAVE_SSE2_COMPLEMENT 1
-
+#if defined(PNM_HAVE_SSE2)
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // Sixteen bytes at a time, on processors that have SSE2 (all but the oldest). The stack pointer
@@ -40,22 +40,14 @@ __attribute__((target("sse2"), force_align_arg_pointer)) void complementSse2(
     }
     complementWords(target + i, source + i, count - i);
 }
-
-bool haveSse2()
-{
-    // The processor's features are read here, not left to a constructor that may not have run
-    // yet when a host calls in early.
-    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
-    return have;
-}
 #endif
 
 }  // namespace
 
 void pnmComplementBytes(std::uint8_t* target, const std::uint8_t* source, std::int32_t count)
 {
-#if defined(PNM_HAVE_SSE2_COMPLEMENT)
-    if (haveSse2()) {
+#if defined(PNM_HAVE_SSE2)
+    if (pnmHaveSse2()) {
         complementSse2(target, source, count);
         return;
     }

@@ -14,7 +14,8 @@ std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request)
         break;
     case 2:
     case 5: {
-        // The header reader keeps maxValue within one byte, so the levels fit the record.
+        // Samples of two bytes reach the host as 8-bit levels: their colorCount is 256, and so
+        // the levels always fit the record.
         const std::int32_t count =
             state->colorCount < paletteCapacity ? state->colorCount : paletteCapacity;
         for (std::int32_t level = 0; level < count; ++level) {

@@ -1,7 +1,8 @@
 // The PNM header as the module reads it: the magic, then width, height and (but for the bitmaps)
 // the maximum sample value, as decimal fields between separators, with comments anywhere between
 // them. The first separator after the last field ends the header, and the raster begins at the
-// very next byte. The reader never reads past that byte.
+// very next byte. The reader never reads past that byte, and a file that ends (or fails to read)
+// before it has no header: what was parsed by then describes no image the file holds.
 #include <cstdint>
 #include <limits>
 
@@ -21,8 +22,6 @@ enum HeaderParseState : std::int32_t {
 };
 
 constexpr std::int32_t largestValue = std::numeric_limits<std::int32_t>::max();
-// Every sample is one byte; a larger maximum means samples of two bytes.
-constexpr std::int32_t largestMaxValue = 255;
 
 bool readByte(std::int32_t handle, std::uint8_t* byte)
 {
@@ -48,7 +47,8 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
     bool digitRead = false;
     bool stop = false;
     std::uint8_t byte = 0;
-    while (!stop && readByte(handle, &byte)) {
+    while (!stop) {
+        if (!readByte(handle, &byte)) return ReadFailed;
         // A header longer than any position a stream can report is not one.
         if (state->headerLength == largestValue) return BadHeaderValue;
         ++state->headerLength;
@@ -77,11 +77,11 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
         } else if (byte == '#') {
             // A comment runs to its line feed and does not end the field it interrupts.
             std::uint8_t commentByte = 0;
-            while (readByte(handle, &commentByte)) {
+            do {
+                if (!readByte(handle, &commentByte)) return ReadFailed;
                 if (state->headerLength == largestValue) return BadHeaderValue;
                 ++state->headerLength;
-                if (commentByte == 10) break;
-            }
+            } while (commentByte != 10);
         } else {
             if (parseState == BeforeWidth) {
                 parseState = InWidth;
@@ -96,15 +96,18 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
         }
     }
 
-    // Sizes are derived only from a header they can describe exactly.
-    if (variant->hasMaxValue && state->maxValue > largestMaxValue) return BadHeaderValue;
-    if (!imageSizesFit(state->width, state->height, variant->bitsPerPixel)) return BadHeaderValue;
+    // Sizes are derived only from a header they can describe exactly: the host's image and the
+    // raster's rows, which hold two bytes per sample for a maximum above 255.
+    if (variant->hasMaxValue && state->maxValue > pnmLargestMaxValue) return BadHeaderValue;
+    if (!imageSizesFit(state->width, state->height, pnmRasterBitsPerPixel(*variant, state->maxValue))) {
+        return BadHeaderValue;
+    }
 
     state->bitsPerPixel = variant->bitsPerPixel;
     state->colorCount = pnmColorCount(*variant, state->maxValue);
     state->order = 0;
     state->rowOrder = 1;
-    state->codecRowBytes = pnmCodecRowBytes(*variant, state->width);
+    state->codecRowBytes = pnmCodecRowBytes(*variant, state->width, state->maxValue);
     state->pageCount = 1;
     state->pageNumber = 1;
     return Success;

@@ -4,46 +4,101 @@
 
 #include "pnm/codec.h"
 #include "pnm/complement.h"
+#include "pnm/sample_reduction.h"
 #include "pnm/separators.h"
+#include "pnm/variant_table.h"
 #include "runtime/context.h"
 
 namespace {
 
+// A comment in a plain raster runs from its "#" up to and including the next line feed; `from`
+// is its first byte after the "#". Answers where the bytes after the comment begin, or null when
+// the comment goes on past `end`.
+inline const std::uint8_t* skipComment(const std::uint8_t* from, const std::uint8_t* end)
+{
+    const void* lineFeed = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    return lineFeed == nullptr ? nullptr : static_cast<const std::uint8_t*>(lineFeed) + 1;
+}
+
+// The bitmap row in progress: the byte being filled, the bit of its next pixel (0x80 first) and
+// its white pixels so far.
+struct BitmapRowBits {
+    std::uint8_t* byte;
+    std::uint32_t bit;
+    std::uint32_t bits;
+};
+
 // "0" is white and "1" black in the file; the row holds 1 for white, most significant bit first.
-// The bits of each byte are gathered in a register and merged into the row with a mask, so that
-// only the bits of the row's own pixels change.
+// Takes the pixels among the bytes from `next` up to a "#" or `end`, and answers where it
+// stopped. A byte of the row is written once its eight pixels are in. Out of line, so that the
+// loop has the processor's few registers to itself rather than sharing them with the reads
+// around it.
+__attribute__((noinline)) const std::uint8_t* takeBitmapPixels(const std::uint8_t* next,
+                                                               const std::uint8_t* end,
+                                                               BitmapRowBits* state)
+{
+    std::uint8_t* byte = state->byte;
+    std::uint32_t bit = state->bit;
+    std::uint32_t bits = state->bits;
+    for (; next < end; ++next) {
+        const std::uint8_t text = *next;
+        if (text != '0' && text != '1') {
+            if (text == '#') break;
+            continue;
+        }
+        if (text == '0') bits |= bit;
+        bit >>= 1;
+        if (bit == 0) {
+            *byte++ = static_cast<std::uint8_t>(bits);
+            bits = 0;
+            bit = 0x80;
+        }
+    }
+    *state = BitmapRowBits{byte, bit, bits};
+    return next;
+}
+
+std::int32_t completePixels(const BitmapRowBits& state, const std::uint8_t* row)
+{
+    return static_cast<std::int32_t>(state.byte - row) * 8 + (7 - __builtin_ctz(state.bit));
+}
+
+// A row is complete at its last digit, which no comment holds, so a comment never runs on into
+// the next row's call. Only the bits of the row's own pixels change: the rest of its last byte
+// keeps what it held.
 std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::uint8_t* row,
                                 std::uint8_t* raw)
 {
+    BitmapRowBits state{row, 0x80, 0};
+    bool inComment = false;
     std::int32_t complete = 0;
-    std::uint8_t bits = 0;
-    std::uint8_t mask = 0;
     while (complete < width) {
         const std::int32_t got = streamRead(handle, raw, width - complete);
         if (got <= 0) break;
-        for (std::int32_t i = 0; i < got; ++i) {
-            const std::uint8_t byte = raw[i];
-            if (byte != '0' && byte != '1') continue;
-            const auto bit = static_cast<std::uint8_t>(0x80u >> (complete % 8));
-            if (byte == '0') bits |= bit;
-            mask |= bit;
-            ++complete;
-            if (complete % 8 == 0) {
-                std::uint8_t& target = row[complete / 8 - 1];
-                target = static_cast<std::uint8_t>((target & ~mask) | bits);
-                bits = 0;
-                mask = 0;
+        const std::uint8_t* next = raw;
+        const std::uint8_t* const end = raw + got;
+        while (next != nullptr && next < end) {
+            if (inComment) {
+                next = skipComment(next, end);
+                inComment = next == nullptr;
+            } else {
+                next = takeBitmapPixels(next, end, &state);
+                if (next < end) {
+                    inComment = true;
+                    ++next;
+                }
             }
         }
+        complete = completePixels(state, row);
     }
-    if (mask != 0) {
-        std::uint8_t& target = row[complete / 8];
-        target = static_cast<std::uint8_t>((target & ~mask) | bits);
+    if (state.bit != 0x80) {
+        const auto taken = static_cast<std::uint8_t>(~((state.bit << 1) - 1));
+        *state.byte = static_cast<std::uint8_t>((*state.byte & ~taken) | state.bits);
     }
     return complete;
 }
 
-enum class RasterByte : std::uint8_t { Other, Separator, Digit };
+enum class RasterByte : std::uint8_t { Other, Separator, Digit, CommentStart };
 
 struct RasterByteClasses {
     RasterByte of[256];
@@ -54,8 +109,9 @@ constexpr RasterByteClasses makeRasterByteClasses()
     RasterByteClasses classes{};
     for (int byte = 0; byte < 256; ++byte) {
         const auto value = static_cast<std::uint8_t>(byte);
-        classes.of[byte] = pnmIsSeparator(value) ? RasterByte::Separator
+        classes.of[byte] = pnmIsSeparator(value)          ? RasterByte::Separator
                            : (byte >= '0' && byte <= '9') ? RasterByte::Digit
+                           : byte == '#'                  ? RasterByte::CommentStart
                                                           : RasterByte::Other;
     }
     return classes;
@@ -63,8 +119,22 @@ constexpr RasterByteClasses makeRasterByteClasses()
 
 constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
 
+// How a complete decimal sample reaches the row. Samples of one byte saturate at 255 and are
+// clamped to the maximum once the row is complete; wider ones saturate at 65535 and are clamped
+// and reduced to 8 bits as they complete.
+struct ByteSamples {
+    static constexpr std::uint32_t largest = 255;
+    std::uint8_t operator()(std::uint32_t sample) const { return static_cast<std::uint8_t>(sample); }
+};
+
+struct WideSamples {
+    static constexpr std::uint32_t largest = 65535;
+    SampleReduction reduction;
+    std::uint8_t operator()(std::uint32_t sample) const { return pnmReduceSample(reduction, sample); }
+};
+
 // A sample of one to three digits and the separator after it, at `text` (four bytes readable):
-// stores its value modulo 256 and answers the bytes taken, or 0 when the text is anything else.
+// stores it (saturated) and answers the bytes taken, or 0 when the text is anything else.
 // The four bytes are classified at once in a word and the length chosen without branches: with
 // samples of every length mixed, a branch on it would be a guess that often fails.
 struct ShortSampleWeights {
@@ -74,7 +144,8 @@ struct ShortSampleWeights {
 };
 constexpr ShortSampleWeights shortSampleWeights[4] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
 
-inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample)
+template <typename Samples>
+inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample, const Samples& store)
 {
     std::uint32_t word;
     std::memcpy(&word, text, sizeof word);
@@ -89,22 +160,26 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
     const ShortSampleWeights& weights = shortSampleWeights[length];
     const std::uint32_t value = weights.first * (values & 0xFFu) + weights.second * ((values >> 8) & 0xFFu) +
                                 weights.third * ((values >> 16) & 0xFFu);
-    *sample = static_cast<std::uint8_t>(value);
+    *sample = store(value > Samples::largest ? Samples::largest : value);
     return length + 1;
 }
 
-// Decimal samples, each completed by the separator after it, accumulated modulo 256. Answers the
-// number of complete pixels.
+// Decimal samples, each completed by the separator after it and saturated at the largest value
+// its kind holds: 255 for samples of a byte, however many digits. A comment counts as one
+// separator that ends at its line feed: a sample that it follows is complete only there, so that
+// a row never ends inside a comment. Answers the number of complete pixels.
+template <typename Samples>
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
-                                std::uint8_t* raw)
+                                std::uint8_t* raw, const Samples& store)
 {
     const std::int32_t width = state.width;
     const std::int32_t samplesPerPixel = state.codecRowBytes / width;
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
     std::int32_t done = 0;       // complete samples
-    std::uint8_t current = 0;    // the sample in progress, modulo 256
+    std::uint32_t current = 0;   // the sample in progress, saturated
     bool afterSeparator = true;
+    bool inComment = false;
     bool stop = false;
     while (done < samples && !stop) {
         const std::int32_t completePixels = done / samplesPerPixel;
@@ -112,12 +187,20 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         const std::int32_t wanted = (width - completePixels) * (samplesPerPixel - completeSamples);
         const std::int32_t got = streamRead(handle, raw, wanted);
         if (got <= 0) break;
-        for (std::int32_t i = 0; i < got; ++i) {
-            // Whole samples of one to three digits and their separator at once, where four
-            // bytes are at hand; anything else goes byte by byte below.
+        std::int32_t i = 0;
+        if (inComment) {
+            // Up to the line feed, which is then taken as the separator it is.
+            const std::uint8_t* afterComment = skipComment(raw, raw + got);
+            if (afterComment == nullptr) continue;
+            i = static_cast<std::int32_t>(afterComment - raw) - 1;
+            inComment = false;
+        }
+        for (; i < got; ++i) {
             if (afterSeparator) {
+                // Whole samples of one to three digits and their separator at once, where four
+                // bytes are at hand; anything else goes byte by byte below.
                 while (i + 4 <= got) {
-                    const std::int32_t taken = takeShortSample(raw + i, &row[done]);
+                    const std::int32_t taken = takeShortSample(raw + i, &row[done], store);
                     if (taken == 0) break;
                     i += taken;
                     if (++done == samples) break;
@@ -131,11 +214,12 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
             const std::uint8_t byte = raw[i];
             const RasterByte kind = rasterByteClasses.of[byte];
             if (kind == RasterByte::Digit) {
-                current = static_cast<std::uint8_t>(current * 10 + (byte - '0'));
+                const std::uint32_t value = current * 10 + (byte - '0');
+                current = value > Samples::largest ? Samples::largest : value;
                 afterSeparator = false;
             } else if (kind == RasterByte::Separator) {
                 if (!afterSeparator) {
-                    row[done] = current;
+                    row[done] = store(current);
                     current = 0;
                     if (++done == samples) {
                         stop = true;
@@ -143,6 +227,14 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
                     }
                 }
                 afterSeparator = true;
+            } else if (kind == RasterByte::CommentStart) {
+                const std::uint8_t* afterComment = skipComment(raw + i + 1, raw + got);
+                if (afterComment == nullptr) {
+                    inComment = true;
+                    break;
+                }
+                // On to the line feed, which is then taken as the separator it is.
+                i = static_cast<std::int32_t>(afterComment - raw) - 2;
             } else {
                 stop = true;
                 break;
@@ -150,7 +242,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
         }
     }
     // A row that ends unfinished keeps its partial sample, as it stood.
-    if (done < samples) row[done] = current;
+    if (done < samples) row[done] = store(current);
     return done / samplesPerPixel;
 }
 
@@ -172,6 +264,8 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
     auto* row = static_cast<std::uint8_t*>(stripBuffer);
     auto* raw = static_cast<std::uint8_t*>(rowBuffer);
     const std::int32_t rowBytes = state->codecRowBytes;
+    const PnmVariant* variant = pnmVariantByDigit(state->variant);
+    const bool wide = variant != nullptr && pnmHasWideSamples(*variant, state->maxValue);
 
     std::int32_t complete = 0;
     switch (state->variant) {
@@ -180,7 +274,9 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         break;
     case 2:
     case 3:
-        complete = readAsciiSampleRow(handle, *state, row, raw);
+        complete = wide ? readAsciiSampleRow(handle, *state, row, raw,
+                                             WideSamples{pnmSampleReduction(state->maxValue)})
+                        : readAsciiSampleRow(handle, *state, row, raw, ByteSamples{});
         break;
     case 4:
         if (streamRead(handle, raw, rowBytes) == rowBytes) {
@@ -189,10 +285,19 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         }
         break;
     default:
-        if (streamRead(handle, row, rowBytes) == rowBytes) complete = width;
+        // Two-byte samples go through the row buffer, one-byte samples straight to the strip.
+        if (wide) {
+            if (streamRead(handle, raw, rowBytes) == rowBytes) {
+                pnmReduceWideSamples(row, raw, rowBytes / 2, state->maxValue);
+                complete = width;
+            }
+        } else if (streamRead(handle, row, rowBytes) == rowBytes) {
+            complete = width;
+        }
         break;
     }
     if (complete != width) return ReadFailed;
-    if (state->variant != 1 && state->variant != 4) clampSamples(row, rowBytes, state->maxValue);
+    // Wide samples were clamped before their reduction.
+    if (state->variant != 1 && state->variant != 4 && !wide) clampSamples(row, rowBytes, state->maxValue);
     return Success;
 }

@@ -29,18 +29,29 @@ const PnmVariant* pnmVariantByFormatCode(std::int32_t formatCode)
     return nullptr;
 }
 
-std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width)
+bool pnmHasWideSamples(const PnmVariant& variant, std::int32_t maxValue)
+{
+    return variant.hasMaxValue && maxValue > pnmLargestByteMaxValue;
+}
+
+std::int32_t pnmRasterBitsPerPixel(const PnmVariant& variant, std::int32_t maxValue)
+{
+    const bool twoBytes = !variant.isAscii && pnmHasWideSamples(variant, maxValue);
+    return twoBytes ? 2 * variant.bitsPerPixel : variant.bitsPerPixel;
+}
+
+std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width, std::int32_t maxValue)
 {
     switch (variant.digit) {
     case 1: return width;
     case 4: return (width + 7) / 8;
-    default: return (width * variant.bitsPerPixel) / 8;
+    default: return (width * pnmRasterBitsPerPixel(variant, maxValue)) / 8;
     }
 }
 
 std::int32_t pnmColorCount(const PnmVariant& variant, std::int32_t maxValue)
 {
     if (variant.bitsPerPixel == 1) return 2;
-    if (variant.bitsPerPixel == 8) return maxValue + 1;
+    if (variant.bitsPerPixel == 8) return pnmHasWideSamples(variant, maxValue) ? 256 : maxValue + 1;
     return 0;
 }

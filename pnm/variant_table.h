@@ -16,9 +16,23 @@ const PnmVariant* pnmVariantByDigit(std::int32_t digit);
 // The variant the host knows by a format code 102 to 107, else null.
 const PnmVariant* pnmVariantByFormatCode(std::int32_t formatCode);
 
-// The codec's raw row for this variant and width: one byte per pixel for "P1" (the ASCII bitmap
-// reader takes at most one character per missing pixel), whole bytes of bits for "P4", one byte
-// per sample otherwise. Exact for every width that passes imageSizesFit.
-std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width);
-// Palette entries: 2 for the bitmaps, maxValue + 1 for the graymaps, none for the pixmaps.
+// The largest maximum of samples of one byte; above it, up to 65535, the binary rasters hold two
+// bytes per sample, most significant first, and every sample reaches the host reduced to 8 bits.
+constexpr std::int32_t pnmLargestByteMaxValue = 255;
+constexpr std::int32_t pnmLargestMaxValue = 65535;
+
+// Whether a graymap or pixmap of this maximum has samples of two bytes (of more than 8 bits).
+bool pnmHasWideSamples(const PnmVariant& variant, std::int32_t maxValue);
+
+// The codec's raw row for this variant, width and maximum: one byte per pixel for "P1" (the ASCII
+// bitmap reader takes at most one character per missing pixel), whole bytes of bits for "P4", one
+// byte per sample for "P2" and "P3" (the bound of their reads), and one or two per sample for "P5"
+// and "P6". Exact for every width that passes imageSizesFit at the bits per pixel of the raster
+// (pnmRasterBitsPerPixel).
+std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width, std::int32_t maxValue);
+// Bits per pixel of a binary raster as the file holds it (twice the host's for two-byte samples);
+// the host's bits per pixel for the ASCII rasters, whose rows are text.
+std::int32_t pnmRasterBitsPerPixel(const PnmVariant& variant, std::int32_t maxValue);
+// Palette entries: 2 for the bitmaps, maxValue + 1 for the graymaps (256 for two-byte samples,
+// which reach the host as gray levels 0 to 255), none for the pixmaps.
 std::int32_t pnmColorCount(const PnmVariant& variant, std::int32_t maxValue);

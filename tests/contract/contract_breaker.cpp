@@ -50,7 +50,7 @@ std::uint8_t strip[4];
 std::int32_t loadBreak = 0;
 
 enum LoadBreak { otherBitmap = 1, rowsOutOfOrder, tooManyRows, wrongFlags, afterTheEnd, nullStrip,
-                 writesRequest, writesBitmap, writesPageOptions };
+                 writesRequest, writesBitmap, writesPageOptions, rowsMissing };
 
 std::int32_t breakingLoad(LoadRequest* request)
 {
@@ -84,6 +84,7 @@ std::int32_t breakingLoad(LoadRequest* request)
     case writesRequest: request->callbackUserData = 0x55; break;
     case writesBitmap: bitmap->width = 3; break;
     case writesPageOptions: request->pageOptions->pageNumber = 2; break;
+    case rowsMissing: call(bitmap, strip, 7, 0, 1); break;  // and Success without row 1
     default: break;
     }
     return Success;
@@ -251,6 +252,7 @@ const Case cases[] = {
     {"load-writes-request", [] { return runLoad(writesRequest); }},
     {"load-writes-bitmap", [] { return runLoad(writesBitmap); }},
     {"load-writes-page-options", [] { return runLoad(writesPageOptions); }},
+    {"load-success-without-every-row", [] { return runLoad(rowsMissing); }},
     {"convert-other-strip-buffer", [] { return runSave(otherStripBuffer); }},
     {"convert-other-flags", [] { return runSave(otherFlags); }},
     {"convert-row-past-the-end", [] { return runSave(rowPastTheEnd); }},

@@ -141,6 +141,7 @@ const Violation hostViolations[] = {
     {"strip-after-the-end", "strip callback called again after it ended the load"},
     {"strip-null-buffer", "strip from row 0 without a buffer"},
     {"load-writes-request", "fltLoad wrote byte 0x10 of the LoadRequest (0x55, was 0x00)"},
+    {"load-success-without-every-row", "fltLoad answered Success after 1 of 2 rows"},
     {"load-writes-bitmap", "fltLoad wrote byte 0xc of the HostBitmap (0x03, was 0x02)"},
     {"load-writes-page-options", "fltLoad wrote byte 0x14 of the PageOptions (0x02, was 0x01)"},
     {"convert-other-strip-buffer", "convertStrip given stripBuffer 0x{1}, where beginConvert handed out 0x{0}"},

@@ -152,7 +152,10 @@ TEST_F(InfoEntry, ComputesTheImageSizeFromTheRoundedStride)
         {"P4 8 1 ", 8, 1, 1, 4},
         {"P4 32 3 ", 32, 3, 1, 12},
         {"P2 5 3 9 ", 5, 3, 8, 24},
-        {"P5" + LF + "12", 12, 0, 8, 0},
+        {"P5 12 0 255 ", 12, 0, 8, 0},
+        // Two-byte samples are described at the host's depth.
+        {"P6 3 2 65535 ", 3, 2, 24, 24},
+        {"P5 5 2 1023 ", 5, 2, 8, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -186,7 +189,9 @@ TEST_F(InfoEntry, AFailedHeaderLeavesTheHostsRecordsUntouchedAndStillEndsTheLoad
     } cases[] = {
         {"Q5 1 1 255 ", BadFormat},
         {"P", ReadFailed},
-        {"P5 2 2 65535 ", BadHeaderValue},
+        {"P6", ReadFailed},
+        {"P5" + LF + "12", ReadFailed},
+        {"P5 2 2 65536 ", BadHeaderValue},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -220,6 +220,7 @@ TEST_F(LoadEntry, EveryCodecFailureIsABadFormat)
     } cases[] = {
         {"not a PNM file", "Q5 2 2 255 abcd", Success, {LoadWorkSize, BeginLoad, ReadHeader, EndLoad}, 0},
         {"a lone P", "P", Success, {LoadWorkSize, BeginLoad, ReadHeader, EndLoad}, 0},
+        {"a header the file ends inside", "P5 2 2 255", Success, {LoadWorkSize, BeginLoad, ReadHeader, EndLoad}, 0},
         {"a palette refused", "P5 2 2 255 abcd", -3,
          {LoadWorkSize, BeginLoad, ReadHeader, GetPalette, EndLoad}, 0},
         {"a short last row", "P5 2 2 255 abc", Success,

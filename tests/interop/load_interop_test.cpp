@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -29,10 +30,10 @@ struct ManifestEntry {
     std::string reference;
 };
 
-std::vector<ManifestEntry> readManifest()
+std::vector<ManifestEntry> readManifest(const std::string& name)
 {
     std::vector<ManifestEntry> entries;
-    std::ifstream in(imageFolder + "manifest.txt");
+    std::ifstream in(imageFolder + name);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -44,7 +45,14 @@ std::vector<ManifestEntry> readManifest()
 
 const std::vector<ManifestEntry>& manifest()
 {
-    static const std::vector<ManifestEntry> entries = readManifest();
+    static const std::vector<ManifestEntry> entries = readManifest("manifest.txt");
+    return entries;
+}
+
+// Images of two-byte samples, each with netpbm's reduction of it to 8 bits as its reference.
+const std::vector<ManifestEntry>& wideManifest()
+{
+    static const std::vector<ManifestEntry> entries = readManifest("wide_manifest.txt");
     return entries;
 }
 
@@ -235,6 +243,27 @@ std::string testNameOf(const std::string& fileName)
     return name;
 }
 
+// Loads the entry's image and checks what every load of it must give against its reference: the
+// load's success with nothing left behind, the reference's size and depth, and its palette.
+void loadAgainstReference(const ManifestEntry& entry, PlainImage* reference, HostImage* image)
+{
+    std::string error;
+    ASSERT_TRUE(readReference(entry.reference, reference, &error)) << entry.reference << ": " << error;
+    const CountedLoad load = loadCounted(entry.image, image);
+    ASSERT_EQ(load.result, 1) << entry.image;
+    EXPECT_EQ(load.after.liveBlocks, load.before.liveBlocks) << "kernel blocks left by the load";
+    EXPECT_EQ(load.after.openHandles, load.before.openHandles) << "streams left open by the load";
+
+    const std::int32_t bitsPerPixel = bitsPerPixelOf(*reference);
+    ASSERT_EQ(image->record.bitmap.width, reference->width);
+    ASSERT_EQ(image->record.bitmap.height, reference->height);
+    ASSERT_EQ(image->bitsPerPixel, bitsPerPixel);
+    ASSERT_EQ(image->bytesPerLine, hostStride(reference->width, bitsPerPixel));
+    ASSERT_EQ(image->pixels.size(),
+              static_cast<std::size_t>(image->bytesPerLine) * static_cast<std::size_t>(reference->height));
+    expectPalette(*image, expectedPalette(*reference));
+}
+
 // The fixture wrote something of every variant, each raw image beside a plain form of itself.
 TEST(InteropImages, CoverEveryVariantInRawAndPlainForms)
 {
@@ -272,24 +301,9 @@ TEST_P(InteropLoad, DecodesAsNetpbmDoes)
 {
     const ManifestEntry& entry = GetParam();
     PlainImage reference;
-    std::string error;
-    ASSERT_TRUE(readReference(entry.reference, &reference, &error))
-        << entry.reference << ": " << error;
-
     HostImage image{};
-    const CountedLoad load = loadCounted(entry.image, &image);
-    ASSERT_EQ(load.result, 1) << entry.image;
-    EXPECT_EQ(load.after.liveBlocks, load.before.liveBlocks) << "kernel blocks left by the load";
-    EXPECT_EQ(load.after.openHandles, load.before.openHandles) << "streams left open by the load";
-
+    ASSERT_NO_FATAL_FAILURE(loadAgainstReference(entry, &reference, &image));
     const std::int32_t bitsPerPixel = bitsPerPixelOf(reference);
-    ASSERT_EQ(image.record.bitmap.width, reference.width);
-    ASSERT_EQ(image.record.bitmap.height, reference.height);
-    ASSERT_EQ(image.bitsPerPixel, bitsPerPixel);
-    ASSERT_EQ(image.bytesPerLine, hostStride(reference.width, bitsPerPixel));
-    ASSERT_EQ(image.pixels.size(),
-              static_cast<std::size_t>(image.bytesPerLine) * static_cast<std::size_t>(reference.height));
-    expectPalette(image, expectedPalette(reference));
 
     // The first difference among the pixels, and separately among the padding, says enough: the
     // rest would repeat it, and a padding fault must not hide a pixel fault or be taken for one.
@@ -308,6 +322,45 @@ TEST_P(InteropLoad, DecodesAsNetpbmDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Netpbm, InteropLoad, testing::ValuesIn(manifest()),
+    [](const testing::TestParamInfo<ManifestEntry>& info) { return testNameOf(info.param.image); });
+
+TEST(InteropImages, IncludeTwoByteSamplesOfEveryGraymapAndPixmapVariant)
+{
+    ASSERT_FALSE(wideManifest().empty()) << "no " << imageFolder << "wide_manifest.txt";
+    std::set<int> variants;
+    for (const ManifestEntry& entry : wideManifest()) variants.insert(magicDigitOf(entry.image));
+    EXPECT_EQ(variants, (std::set<int>{2, 3, 5, 6}));
+}
+
+class InteropWideLoad : public testing::TestWithParam<ManifestEntry> {};
+
+// The loader's 8 bits and netpbm's (pamdepth 255) agree within one level; the palette of a
+// graymap is the 256 gray levels.
+TEST_P(InteropWideLoad, DecodesToNetpbmsEightBitsWithinOneLevel)
+{
+    const ManifestEntry& entry = GetParam();
+    PlainImage reference;
+    HostImage image{};
+    ASSERT_NO_FATAL_FAILURE(loadAgainstReference(entry, &reference, &image));
+    ASSERT_EQ(reference.maxValue, 255);
+
+    const std::size_t rowBytes = static_cast<std::size_t>(reference.width) * reference.channels();
+    for (std::int32_t y = 0; y < reference.height; ++y) {
+        const std::vector<std::uint8_t> expected = expectedRow(reference, y);
+        const std::uint8_t* actual = hostImageRow(image, y);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const int difference = std::abs(int{actual[i]} - int{expected[i]});
+            if (difference > (i < rowBytes ? 1 : 0)) {
+                ADD_FAILURE() << entry.image << ", row " << y << " byte " << i << ": expected "
+                              << int{expected[i]} << ", got " << int{actual[i]};
+                return;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetpbmAndImageMagick, InteropWideLoad, testing::ValuesIn(wideManifest()),
     [](const testing::TestParamInfo<ManifestEntry>& info) { return testNameOf(info.param.image); });
 
 // Decoded the same: sizes, palette, and every row's bytes, padding included (but for a bitmap's

@@ -5,7 +5,8 @@
 #   make_interop_images.sh OUTDIR
 #
 # OUTDIR/manifest.txt gets one line per image: the image's file name, then its reference's file
-# name, both relative to OUTDIR. Every form of one image (raw, plain, plain with comments, ...)
+# name, both relative to OUTDIR; OUTDIR/wide_manifest.txt the same for images of two-byte samples,
+# whose reference is their reduction to 8 bits. Every form of one image (raw, plain, plain with comments, ...)
 # names the same reference: netpbm has been checked to decode each of them to exactly that text,
 # so the loader must decode them to the same rows as well.
 set -euo pipefail
@@ -26,7 +27,7 @@ done
 
 mkdir -p "$out"
 # A manifest from an earlier run must not survive a failure of this one.
-rm -f "$out/manifest.txt"
+rm -f "$out/manifest.txt" "$out/wide_manifest.txt"
 manifest=$out/manifest.txt.partial
 : >"$manifest"
 
@@ -110,6 +111,21 @@ addCommentedPlain() {
             -e '2a # and now the maximum' \
             "$out/$name.plain.$ext" >"$out/$file"
     fi
+    addForm "$file" "$name.ref"
+}
+
+# Comments inside the raster, as some programs and hand-made test files have them: full of digits,
+# right after a line's last digit or after a blank, and lines of nothing but a comment. None
+# follows the last line: netpbm takes whatever follows an image for the start of the next one.
+addRasterCommentsPlain() {
+    local name=$1 ext=$2 file=$1.raster_comments.$2 headerLines=3
+    if [ "$ext" = pbm ]; then headerLines=2; fi
+    awk -v headerLines="$headerLines" '
+        NR <= headerLines + 1 { if (NR > 1) print previous; previous = $0; next }
+        NR % 2 == 0 { print previous "#1 0 1 255"; previous = $0; next }
+        { print previous " # 0 1 255"; print "# 111111111111111111111111"; previous = $0 }
+        END { print previous }' \
+        "$out/$name.plain.$ext" >"$out/$file"
     addForm "$file" "$name.ref"
 }
 
@@ -202,6 +218,7 @@ for image in text_interop.pbm gray_37x11.pbm noise_31x13.pbm ramp_lr_max15_19x5.
     name=${image%.*}
     ext=${image##*.}
     addCommentedPlain "$name" "$ext"
+    addRasterCommentsPlain "$name" "$ext"
     addSpreadPlain "$name" "$ext"
     addTabsCrlfPlain "$name" "$ext"
 done
@@ -211,5 +228,57 @@ for image in gray_37x11.pbm noise_16x5.pbm ramp_diag_31x17.pgm noise_max1_13x7.p
     addRawHeaderForms "${image%.*}" "${image##*.}"
 done
 
+# Images of two-byte samples (maxima above 255), from netpbm and ImageMagick, raw and plain. Their
+# own manifest names as reference netpbm's reduction of the image to 8 bits (pamdepth 255), which
+# the loader must match within one level; every form has been checked to decode in netpbm to the
+# same samples as the image's first form.
+magick=/usr/bin/convert
+[ -x "$magick" ] || fail "'$magick' is missing (the imagemagick package provides it)"
+wideManifest=$out/wide_manifest.txt.partial
+: >"$wideManifest"
+
+# NAME.EXT (raw, maximum above 255) is in OUTDIR: makes its 8-bit reference and records it with
+# the forms given after it, each checked by netpbm against the raw image's samples.
+addWideImage() {
+    local name=$1 ext=$2 raw=$1.$2 form
+    shift 2
+    plainOf "$out/$raw" >"$out/$name.ref16"
+    sed -n '3p' "$out/$name.ref16" | awk '$1 > 255 { ok = 1 } END { exit !ok }' ||
+        fail "$raw has no maximum above 255"
+    pamdepth 255 "$out/$raw" >"$out/$name.ref8"
+    plainOf "$out/$name.ref8" >"$out/$name.ref"
+    rm -f "$out/$name.ref8"
+    echo "$raw $name.ref" >>"$wideManifest"
+    for form in "$@"; do
+        plainOf "$out/$form" >"$out/$form.check"
+        cmp -s "$out/$form.check" "$out/$name.ref16" || fail "netpbm decodes $form differently from $raw"
+        rm -f "$out/$form.check"
+        echo "$form $name.ref" >>"$wideManifest"
+    done
+}
+
+pamdepth 65535 "$out/ramp_lr_257x5.pgm" >"$out/wide_ramp_257x5.pgm"
+pamtopnm -plain "$out/wide_ramp_257x5.pgm" >"$out/wide_ramp_257x5.plain.pgm"
+addWideImage wide_ramp_257x5 pgm wide_ramp_257x5.plain.pgm
+pgmnoise -randomseed 41 -maxval 65535 23 13 >"$out/wide_noise_23x13.pgm"
+addWideImage wide_noise_23x13 pgm
+pamdepth 300 "$out/noise_23x13.pgm" >"$out/wide_max300_23x13.pgm"
+pamtopnm -plain "$out/wide_max300_23x13.pgm" >"$out/wide_max300_23x13.plain.pgm"
+addWideImage wide_max300_23x13 pgm wide_max300_23x13.plain.pgm
+pamdepth 65535 "$out/tartan_33x17.ppm" >"$out/wide_tartan_33x17.ppm"
+pamtopnm -plain "$out/wide_tartan_33x17.ppm" >"$out/wide_tartan_33x17.plain.ppm"
+addWideImage wide_tartan_33x17 ppm wide_tartan_33x17.plain.ppm
+pamdepth 1023 "$out/camo_41x11.ppm" >"$out/wide_camo_max1023_41x11.ppm"
+pamtopnm -plain "$out/wide_camo_max1023_41x11.ppm" >"$out/wide_camo_max1023_41x11.plain.ppm"
+addWideImage wide_camo_max1023_41x11 ppm wide_camo_max1023_41x11.plain.ppm
+# ImageMagick: 16-bit by its default depth, raw and plain.
+"$magick" -size 31x7 gradient: -depth 16 pgm:"$out/magick_gradient_31x7.pgm"
+"$magick" "$out/magick_gradient_31x7.pgm" -compress none pgm:"$out/magick_gradient_31x7.plain.pgm"
+addWideImage magick_gradient_31x7 pgm magick_gradient_31x7.plain.pgm
+"$magick" -seed 5 -size 19x9 plasma: -depth 16 ppm:"$out/magick_plasma_19x9.ppm"
+"$magick" "$out/magick_plasma_19x9.ppm" -compress none ppm:"$out/magick_plasma_19x9.plain.ppm"
+addWideImage magick_plasma_19x9 ppm magick_plasma_19x9.plain.ppm
+
+mv "$wideManifest" "$out/wide_manifest.txt"
 mv "$manifest" "$out/manifest.txt"
-echo "$0: $(wc -l <"$out/manifest.txt") images in $out"
+echo "$0: $(wc -l <"$out/manifest.txt") images and $(wc -l <"$out/wide_manifest.txt") of two-byte samples in $out"

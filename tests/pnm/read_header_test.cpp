@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -44,9 +45,19 @@ const HeaderCase headerCases[] = {
     {"a digit right after the magic", "P512 34 255 ", Success, 105, 5, 12, 34, 255, 8, 256, 12, 12},
     {"byte 255 separates", "P5\xff" "12\xff" "34\xff" "255\xff", Success, 105, 5, 12, 34, 255, 8, 256, 12, 13},
     {"ASCII pixmap", "P3 2 1 7 ", Success, 106, 3, 2, 1, 7, 24, 0, 6, 9},
-    {"truncated inside the height", "P5" + LF + "12", Success, 105, 5, 12, 0, 0, 8, 1, 12, 5},
-    {"just the magic", "P5", Success, 105, 5, 0, 0, 0, 8, 1, 0, 2},
-    {"truncated inside a comment", "P5 12 # never closed", Success, 105, 5, 12, 0, 0, 8, 1, 12, 20},
+    // A file that ends before the byte that ends its header has no header: the digits parsed by
+    // then stay in the record, and no field is derived from them.
+    {"just the magic", "P6", ReadFailed, 107, 6, 0, 0, 0, 0, 0, 0, 2},
+    {"ends after the magic's separator", "P5" + LF, ReadFailed, 105, 5, 0, 0, 0, 0, 0, 0, 3},
+    {"ends inside the width", "P5 640", ReadFailed, 105, 5, 640, 0, 0, 0, 0, 0, 6},
+    {"ends inside the height", "P5" + LF + "12", ReadFailed, 105, 5, 12, 0, 0, 0, 0, 0, 5},
+    {"ends after the height's separator", "P2 2 1 ", ReadFailed, 104, 2, 2, 1, 0, 0, 0, 0, 7},
+    {"no separator after the maximum", "P5 2 1 255", ReadFailed, 105, 5, 2, 1, 255, 0, 0, 0, 10},
+    {"bitmap: no separator after the height", "P1 3 2", ReadFailed, 102, 1, 3, 2, 0, 0, 0, 0, 6},
+    {"binary bitmap: no separator after the height", "P4 8 1", ReadFailed, 103, 4, 8, 1, 0, 0, 0, 0, 6},
+    {"ends inside a comment", "P5 12 # never closed", ReadFailed, 105, 5, 12, 0, 0, 0, 0, 0, 20},
+    {"ends right after a comment", "P5 12 34 # c" + LF, ReadFailed, 105, 5, 12, 34, 0, 0, 0, 0, 13},
+    {"a bitmap needs just one byte after the height", "P4 8 1" + LF, Success, 103, 4, 8, 1, 0, 1, 2, 1, 7},
     {"magic digit 7", "P7 1 1 255 ", BadFormat, 0, 0, 0, 0, 0, 0, 0, 0, 2},
     {"magic digit 0", "P0", BadFormat, 0, 0, 0, 0, 0, 0, 0, 0, 2},
     {"no P", "Q5 1 1 255 ", BadFormat, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -72,10 +83,29 @@ const HeaderCase headerCases[] = {
      107, 6, 89478484, 8, 255, 24, 0, 268435452, 18},
     {"24-bit image size overflows", "P6 89478484 9 255 ", BadHeaderValue,
      107, 6, 89478484, 9, 255, 0, 0, 0, 18},
-    // Every sample is one byte: a larger maximum means two-byte samples.
-    {"graymap maximum 256", "P5 2 2 256 ", BadHeaderValue, 105, 5, 2, 2, 256, 0, 0, 0, 11},
-    {"16-bit graymap", "P2 2 2 65535 ", BadHeaderValue, 104, 2, 2, 2, 65535, 0, 0, 0, 13},
-    {"16-bit pixmap", "P6 1 1 65535\n", BadHeaderValue, 107, 6, 1, 1, 65535, 0, 0, 0, 13},
+    // A maximum of 256 to 65535: binary samples of two bytes, a graymap palette of 256 levels,
+    // the host's depth as for any graymap or pixmap; the plain rasters keep their raw row.
+    {"graymap maximum 256", "P5 3 2 256 ", Success, 105, 5, 3, 2, 256, 8, 256, 6, 11},
+    {"16-bit plain graymap", "P2 2 2 65535 ", Success, 104, 2, 2, 2, 65535, 8, 256, 2, 13},
+    {"16-bit pixmap", "P6 1 1 65535\n", Success, 107, 6, 1, 1, 65535, 24, 0, 6, 13},
+    {"10-bit plain pixmap", "P3 5 1 1023 ", Success, 106, 3, 5, 1, 1023, 24, 0, 15, 12},
+    {"maximum 65536", "P5 2 2 65536 ", BadHeaderValue, 105, 5, 2, 2, 65536, 0, 0, 0, 13},
+    {"maximum 65536 in a pixmap", "P3 2 2 65536 ", BadHeaderValue, 106, 3, 2, 2, 65536, 0, 0, 0, 13},
+    // The size rule counts two bytes per binary sample, and only the host's bits for plain ones.
+    {"widest 16-bit graymap row", "P5 134217726 1 65535 ", Success,
+     105, 5, 134217726, 1, 65535, 8, 256, 268435452, 21},
+    {"16-bit graymap row bits overflow", "P5 134217727 1 256 ", BadHeaderValue,
+     105, 5, 134217727, 1, 256, 0, 0, 0, 19},
+    {"widest 16-bit pixmap row", "P6 44739242 1 65535 ", Success,
+     107, 6, 44739242, 1, 65535, 24, 0, 268435452, 20},
+    {"16-bit pixmap row bits overflow", "P6 44739243 1 65535 ", BadHeaderValue,
+     107, 6, 44739243, 1, 65535, 0, 0, 0, 20},
+    {"16-bit pixmap raster past 2^31 - 1, its 8-bit form not", "P6 65536 5462 65535 ", BadHeaderValue,
+     107, 6, 65536, 5462, 65535, 0, 0, 0, 20},
+    {"largest 16-bit pixmap raster", "P6 65536 5461 65535 ", Success,
+     107, 6, 65536, 5461, 65535, 24, 0, 393216, 20},
+    {"plain pixmap: the host's size rule only", "P3 44739243 1 65535 ", Success,
+     106, 3, 44739243, 1, 65535, 24, 0, 134217729, 20},
 };
 
 class PnmReadHeader : public HostStreamsTest {};
@@ -135,6 +165,41 @@ TEST_F(PnmReadHeader, SeeksOnceThenReadsTheMagicAndSingleBytesUpToTheRaster)
     char next = 0;
     EXPECT_EQ(streamRead(handle, &next, 1), 1);
     EXPECT_EQ(next, ' ');
+}
+
+// A stream that answers -1, as a read error does, from the read with a given number on.
+struct ErringReads {
+    StreamReadFunction read;
+    std::uintptr_t readUserValue;
+    std::int32_t reads;
+    std::int32_t failFrom;
+};
+
+std::int32_t erringRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t user)
+{
+    auto* erring = reinterpret_cast<ErringReads*>(user);
+    if (++erring->reads >= erring->failFrom) return -1;
+    return erring->read(handle, buffer, count, erring->readUserValue);
+}
+
+TEST_F(PnmReadHeader, AReadErrorAnywhereInTheHeaderIsAFailedRead)
+{
+    const string header = "P5 # c" + LF + "12 34 255" + LF;
+    // Read 1 is the magic; then one read per header byte.
+    const auto reads = static_cast<std::int32_t>(1 + header.size() - 2);
+    for (std::int32_t failFrom = 2; failFrom <= reads + 1; ++failFrom) {
+        SCOPED_TRACE("reads fail from read " + std::to_string(failFrom));
+        ErringReads erring{host.streams.readFunction, host.streams.readUserValue, 0, failFrom};
+        RuntimeContext erringHost = host;
+        erringHost.streams.readFunction = erringRead;
+        erringHost.streams.readUserValue = reinterpret_cast<std::uintptr_t>(&erring);
+        ASSERT_EQ(importHostSettings(&erringHost), 1);
+        const std::int32_t handle = openFixture(header);
+        FilterState state;
+        std::memset(&state, 0, sizeof state);
+        EXPECT_EQ(pnmReadHeader(handle, &state), failFrom <= reads ? ReadFailed : Success);
+        EXPECT_EQ(erring.reads, std::min(failFrom, reads));
+    }
 }
 
 }  // namespace

@@ -135,6 +135,19 @@ TEST(ConvertCommand, ImagesWithoutRowsOrColumnsAreSaved)
     EXPECT_EQ(pnmSummary("pnmhost_no_columns_out.ppm"), "P3 0 x 3 max 255:");
 }
 
+// Two-byte samples are saved as the 8-bit levels they load as.
+TEST(ConvertCommand, SixteenBitSamplesAreSavedAsTheirEightBitLevels)
+{
+    writeFixture("pnmhost_deep.ppm", "P6\n2 1\n65535\n\xff\xff\x00\x00\x80\x80\x01\x01\x03\xe8\xff\xfe"_bytes);
+    const PnmhostRun colour = runPnmhost("convert pnmhost_deep.ppm pnmhost_deep_out.ppm --ascii");
+    EXPECT_EQ(colour.status, 0) << colour.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_deep_out.ppm"), "P3 2 x 1 max 255: 255 0 128 1 4 255");
+    writeFixture("pnmhost_deep.pgm", "P2\n3 1\n1023\n1023 512 2000\n");
+    const PnmhostRun gray = runPnmhost("convert pnmhost_deep.pgm pnmhost_deep_out.pgm");
+    EXPECT_EQ(gray.status, 0) << gray.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_deep_out.pgm"), "P5 3 x 1 max 255: 255 128 255");
+}
+
 TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
 {
     freshDirectory("pnmhost_load_fails");
@@ -145,6 +158,21 @@ TEST(ConvertCommand, InputThatFailsToLoadIsReportedAndNothingIsWritten)
               "pnmhost_load_fails/in.pgm: truncated at row 1 of 3: BadFormat (file ends inside a row)\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(directoryEntries("pnmhost_load_fails"), std::vector<std::string>{"in.pgm"});
+}
+
+// A header that the file ends inside describes no image, so OUT is not replaced by an empty one.
+TEST(ConvertCommand, InputThatEndsInsideItsHeaderLeavesOutAsItWas)
+{
+    freshDirectory("pnmhost_cut_header");
+    writeFixture("pnmhost_cut_header/in.pgm", "P5\n640");
+    const std::string before = "P5\n1 1\n255\n\x2a"_bytes;
+    writeFixture("pnmhost_cut_header/out.pgm", before);
+    const PnmhostRun run = runPnmhost("convert pnmhost_cut_header/in.pgm pnmhost_cut_header/out.pgm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pnmhost_cut_header/in.pgm: refused: ReadFailed (the file ended or could not be read)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFixture("pnmhost_cut_header/out.pgm"), before);
+    EXPECT_EQ(directoryEntries("pnmhost_cut_header"), (std::vector<std::string>{"in.pgm", "out.pgm"}));
 }
 
 TEST(ConvertCommand, MissingInputCannotBeOpened)

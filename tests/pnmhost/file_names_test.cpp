@@ -37,12 +37,12 @@ TEST(FileNames, ANameInAnotherScriptIsDescribedCheckedAndConverted)
 }
 
 // pnmhost's own look at the header, which tells 16-bit samples apart, opens the file by name too.
-TEST(FileNames, TwoByteSamplesAreNamedForANameInAnotherScript)
+TEST(FileNames, AMaximumBeyondTwoBytesIsNamedForANameInAnotherScript)
 {
     const std::string wide = "pnmhost_\xe6\xb7\xb1.pgm";  // "深"
-    writeFixture(wide, "P5\n1 1\n65535\n\x01\x02");
+    writeFixture(wide, "P5\n1 1\n65536\n\x01\x02");
     const PnmhostRun run = runPnmhost("info " + wide);
-    EXPECT_EQ(run.errors, wide + ": refused: BadHeaderValue (16-bit samples are not supported)\n");
+    EXPECT_EQ(run.errors, wide + ": refused: BadHeaderValue (maximum sample value above 65535)\n");
     EXPECT_EQ(run.status, 1);
 }
 

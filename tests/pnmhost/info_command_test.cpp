@@ -36,13 +36,13 @@ const InfoCase infoCases[] = {
     {"NotPnm", "pnmhost_not.pgm", "Q5\n2 2\n255\n\x01\x02\x03\x04"_bytes,
      "refused: BadFormat (not a PNM file)", 1},
     {"RawGraymapTwoByteSamples", "pnmhost_wide.pgm", "P5\n2 2\n65535\n"_bytes + std::string(8, '\x01'),
-     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+     "P5 raw graymap, 2 x 2, maximum 65535 reduced to 8 bits, 8 bits per pixel, image size 8", 0},
     {"PlainPixmapTwoByteSamples", "pnmhost_wide.ppm", "P3\n1 1\n# deep\n1023\n1 2 3\n"_bytes,
-     "refused: BadHeaderValue (16-bit samples are not supported)", 1},
+     "P3 plain pixmap, 1 x 1, maximum 1023 reduced to 8 bits, 24 bits per pixel, image size 4", 0},
     {"WidthTooLarge", "pnmhost_huge.pgm", "P5\n99999999999 2\n255\n"_bytes,
      "refused: BadHeaderValue (header value out of range)", 1},
     {"MaximumBeyondSixteenBits", "pnmhost_beyond.pgm", "P5\n1 1\n70000\n\x01\x02\x03\x04"_bytes,
-     "refused: BadHeaderValue (header value out of range)", 1},
+     "refused: BadHeaderValue (maximum sample value above 65535)", 1},
     // The maximum as the header spells it, a comment inside it joining its digits.
     {"RawGraymapMaximumWithComment", "pnmhost_joined.pgm", "P5\n1 1\n1#x\n5\n\x07"_bytes,
      "P5 raw graymap, 1 x 1, maximum 15, 8 bits per pixel, image size 4", 0},
@@ -124,10 +124,11 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
     writeFixture("pnmhost_json_good.pgm", "P2\n2 1\n255\n7 9\n");
     writeFixture("pnmhost_json_good.pbm", "P4\n9 2\n\xff\x80\x00\x00");
     writeFixture("pnmhost_json_good.ppm", "P6\n1 1\n15\n\x01\x02\x03");
-    writeFixture("pnmhost_json_bad.pgm", "P5\n2 2\n65535\n" + std::string(8, '\x01'));
+    writeFixture("pnmhost_json_wide.pgm", "P5\n2 2\n65535\n" + std::string(8, '\x01'));
+    writeFixture("pnmhost_json_bad.pgm", "P5\n2 2\n65536\n" + std::string(8, '\x01'));
     const PnmhostRun run = runPnmhost(
         "info --json pnmhost_json_good.pgm pnmhost_json_good.pbm pnmhost_json_good.ppm "
-        "pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
+        "pnmhost_json_wide.pgm pnmhost_json_bad.pgm pnmhost_json_missing.pgm");
     EXPECT_EQ(run.output,
               "{\"file\":\"pnmhost_json_good.pgm\",\"magic\":\"P2\",\"formatCode\":104,\"plain\":true,"
               "\"width\":2,\"height\":1,\"maxValue\":255,\"bitsPerPixel\":8,\"imageSize\":4}\n"
@@ -135,12 +136,14 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
               "\"width\":9,\"height\":2,\"maxValue\":1,\"bitsPerPixel\":1,\"imageSize\":8}\n"
               "{\"file\":\"pnmhost_json_good.ppm\",\"magic\":\"P6\",\"formatCode\":107,\"plain\":false,"
               "\"width\":1,\"height\":1,\"maxValue\":15,\"bitsPerPixel\":24,\"imageSize\":4}\n"
+              "{\"file\":\"pnmhost_json_wide.pgm\",\"magic\":\"P5\",\"formatCode\":105,\"plain\":false,"
+              "\"width\":2,\"height\":2,\"maxValue\":65535,\"bitsPerPixel\":8,\"imageSize\":8}\n"
               "{\"file\":\"pnmhost_json_bad.pgm\",\"error\":\"refused\",\"result\":\"BadHeaderValue\","
-              "\"meaning\":\"16-bit samples are not supported\"}\n"
+              "\"meaning\":\"maximum sample value above 65535\"}\n"
               "{\"file\":\"pnmhost_json_missing.pgm\",\"error\":\"cannot open\",\"result\":\"OpenFailed\","
               "\"meaning\":\"the file could not be opened\"}\n");
     EXPECT_EQ(run.errors,
-              "pnmhost_json_bad.pgm: refused: BadHeaderValue (16-bit samples are not supported)\n"
+              "pnmhost_json_bad.pgm: refused: BadHeaderValue (maximum sample value above 65535)\n"
               "pnmhost_json_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
     EXPECT_EQ(run.status, 1);
 }

@@ -174,6 +174,13 @@ std::vector<VariantCase> everyVariant()
     return cases;
 }
 
+std::vector<VariantCase> everyWideVariant()
+{
+    std::vector<VariantCase> cases;
+    for (const SampleFile& sample : reliability::wideSampleFiles()) cases.push_back(VariantCase{&sample});
+    return cases;
+}
+
 std::string nameOf(const testing::TestParamInfo<VariantCase>& info)
 {
     return info.param.sample->name;
@@ -233,6 +240,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
         if (point.fault == Fault::Open) expected = OpenFailed;
         // Closing a file that was only read loses nothing.
         if (point.fault == Fault::Close) expected = Success;
+        // A read that fails inside the header fails the load as one inside the raster does.
         EXPECT_EQ(result, expected) << "after " << bytesDelivered() << " bytes read";
 
         EXPECT_EQ(endLoads, 1);
@@ -244,6 +252,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVariant, LoadFailurePoints, testing::ValuesIn(everyVariant()), nameOf);
+INSTANTIATE_TEST_SUITE_P(TwoByteSamples, LoadFailurePoints, testing::ValuesIn(everyWideVariant()), nameOf);
 
 // ---- Saving
 

@@ -27,6 +27,7 @@ using reliability::Bytes;
 using reliability::hostStride;
 using reliability::SampleFile;
 using reliability::sampleFiles;
+using reliability::wideSampleFiles;
 
 constexpr std::int32_t unchecked = -1;
 
@@ -112,8 +113,28 @@ std::vector<HostileFile> fixedCases()
         {"maximum_3_samples_above", string("P5 4 1 3\n\x00\x03\x04\xFF", 13), Success, 4, 1, 8, Success,
          {{0, 3, 3, 3}}},
         {"P2_maximum_3_samples_above", "P2 3 1 3\n200 2 9\n", Success, 3, 1, 8, Success, {{3, 2, 3, 0}}},
-        {"maximum_256", "P5 1 1 256\n\x00\x01", bad, 0, 0, 0, BadFormat, {}},
-        {"maximum_65535", "P5 1 1 65535\n\x00\x01", bad, 0, 0, 0, BadFormat, {}},
+        {"maximum_256", string("P5 1 1 256\n\x00\x01", 13), Success, 1, 1, 8, Success, {{1, 0, 0, 0}}},
+        {"maximum_65535", string("P5 1 1 65535\n\x01\x01", 15), Success, 1, 1, 8, Success, {{1, 0, 0, 0}}},
+        {"maximum_65536", "P5 1 1 65536\n\x00\x01", bad, 0, 0, 0, BadFormat, {}},
+        // Two-byte samples: rows of twice the bytes, cut at odd counts; sizes at the edge of the
+        // rule that counts two bytes per binary sample; plain samples past 65535 and the maximum.
+        {"P5_16bit_one_byte_short", string("P5 2 1 65535\n\x00\x01\x02", 16), Success, 2, 1, 8, BadFormat, {}},
+        {"P6_16bit_odd_byte_count", string("P6 1 1 65535\n\x01\x02\x03\x04\x05", 18), Success, 1, 1, 24,
+         BadFormat, {}},
+        {"P6_16bit_one_row_of_two", string("P6 1 2 300\n\x01\x02\x03\x04\x05\x06", 17), Success, 1, 2, 24,
+         BadFormat, {}},
+        {"P5_16bit_8bit_row_only", string("P5 4 1 1023\n\x01\x02\x03\x04", 16), Success, 4, 1, 8, BadFormat, {}},
+        {"P5_16bit_width_134217727", "P5 134217727 1 65535\n\x00", bad, 0, 0, 0, BadFormat, {}},
+        {"P5_16bit_width_134217726", "P5 134217726 1 65535\n\x00", Success, 134217726, 1, 8, BadFormat, {}, 0,
+         true},
+        {"P6_16bit_width_44739243", "P6 44739243 1 65535\n\x00", bad, 0, 0, 0, BadFormat, {}},
+        {"P6_16bit_65536_by_5462", "P6 65536 5462 65535\n", bad, 0, 0, 0, BadFormat, {}},
+        {"P6_16bit_65536_by_5461", "P6 65536 5461 65535\n\x00", Success, 65536, 5461, 24, BadFormat, {}},
+        {"P2_16bit_huge_sample", "P2 2 1 65535\n99999999999999 7\n", Success, 2, 1, 8, Success, {{255, 0, 0, 0}}},
+        {"P3_10bit_samples_above_maximum", "P3 1 1 1000\n2000 1000 500\n", Success, 1, 1, 24, Success,
+         {{255, 255, 128, 0}}},
+        {"P3_16bit_width_44739243", "P3 44739243 1 65535\n0 0 0\n", Success, 44739243, 1, 24, BadFormat, {}, 0,
+         true},
         {"maximum_2147483648", "P6 1 1 2147483648\n\x00\x00\x00", bad, 0, 0, 0, BadFormat, {}},
         {"maximum_4294967296", "P2 1 1 4294967296\n0\n", bad, 0, 0, 0, BadFormat, {}},
         // Header tokens: over-long, or not numbers at all.
@@ -129,11 +150,18 @@ std::vector<HostileFile> fixedCases()
         {"P7", "P7 1 1 255\n", BadFormat, 0, 0, 0, BadFormat, {}},
         {"lower_case_p", "p5 1 1 255\n\x00", BadFormat, 0, 0, 0, BadFormat, {}},
         {"empty_file", "", ReadFailed, 0, 0, 0, BadFormat, {}},
+        // A header the file ends inside describes nothing, not an image of 0 rows.
+        {"magic_only", "P6", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_inside_the_width", "P5 640", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_after_the_width", "P5 640\n", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_after_the_maximum", "P5 2 1 255", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"P4_ends_after_the_height", "P4 8 1", ReadFailed, 0, 0, 0, BadFormat, {}},
+        {"ends_inside_a_comment", "P5 2 1 # 255", ReadFailed, 0, 0, 0, BadFormat, {}},
         // Bytes 0 and 255 everywhere.
         {"zeros", repeated('\0', 4096), BadFormat, 0, 0, 0, BadFormat, {}},
         {"bytes_255", repeated('\xFF', 4096), BadFormat, 0, 0, 0, BadFormat, {}},
         {"P5_then_zeros", "P5" + repeated('\0', 4096), bad, 0, 0, 0, BadFormat, {}},
-        {"P5_then_bytes_255", "P5" + repeated('\xFF', 4096), Success, 0, 0, 8, Success, {}},
+        {"P5_then_bytes_255", "P5" + repeated('\xFF', 4096), ReadFailed, 0, 0, 0, BadFormat, {}},
         {"P5_raster_of_zeros", "P5 3 2 255\n" + repeated('\0', 6), Success, 3, 2, 8, Success,
          {{0, 0, 0, 0}, {0, 0, 0, 0}}},
         {"P5_raster_of_255", "P5 3 2 255\n" + repeated('\xFF', 6), Success, 3, 2, 8, Success,
@@ -148,15 +176,22 @@ std::vector<HostileFile> fixedCases()
         {"P2_one_sample_short", "P2 3 1 255\n1 2\n", Success, 3, 1, 8, BadFormat, {}},
         {"P2_last_sample_unfinished", "P2 3 1 255\n1 2 3", Success, 3, 1, 8, BadFormat, {}},
         {"P1_one_pixel_short", "P1 3 1\n0 1\n", Success, 3, 1, 1, BadFormat, {}},
-        // ASCII rasters: huge numbers are taken modulo 256 and then clamped to the maximum; a
-        // character that is neither digit nor separator ends the raster; a bitmap skips them.
+        // ASCII rasters: huge numbers saturate at 255 and are then clamped to the maximum; a
+        // comment is a separator whatever it holds; a character that is neither digit, separator
+        // nor "#" ends the raster; a bitmap skips them.
         {"P2_huge_sample", "P2 2 1 255\n99999999999999 7\n", Success, 2, 1, 8, Success, {{255, 7, 0, 0}}},
         {"P2_sample_of_a_million_digits", "P2 1 1 255\n" + repeated('9', 1000000) + "\n", Success, 1, 1, 8,
          Success, {{255, 0, 0, 0}}},
         {"P3_samples_past_a_byte", "P3 1 1 255\n256 300 4294967296\n", Success, 1, 1, 24, Success,
-         {{0, 44, 0, 0}}},
+         {{255, 255, 255, 0}}},
         {"P2_huge_sample_under_maximum_100", "P2 2 1 100\n300 101\n", Success, 2, 1, 8, Success,
-         {{44, 100, 0, 0}}},
+         {{100, 100, 0, 0}}},
+        {"P2_comments_everywhere", "P2 2 2 255\n#\n1#a\n#b\n2\n# 3 4\n5 6#\n", Success, 2, 2, 8, Success,
+         {{1, 2, 0, 0}, {5, 6, 0, 0}}},
+        {"P3_comment_of_a_megabyte_in_a_row", "P3 1 1 255\n1 #" + repeated('9', 1 << 20) + "\n2 3\n", Success, 1,
+         1, 24, Success, {{1, 2, 3, 0}}},
+        {"P2_comment_without_end", "P2 2 1 255\n1 #2 3", Success, 2, 1, 8, BadFormat, {}},
+        {"P1_comment_of_digits", "P1 3 1\n# 111\n0#1\n1 0\n", Success, 3, 1, 1, Success, {{0xA0, 0, 0, 0}}},
         {"P2_stray_letter", "P2 2 1 255\n12 x4\n", Success, 2, 1, 8, BadFormat, {}},
         {"P3_minus_sign", "P3 1 1 255\n1 2 -3\n", Success, 1, 1, 24, BadFormat, {}},
         {"P2_zero_byte_in_raster", string("P2 2 1 255\n1\0002\n", 15), Success, 2, 1, 8, BadFormat, {}},
@@ -173,7 +208,7 @@ std::vector<HostileFile> longHeaderCases()
     return {
         {"comment_of_a_megabyte", "P5 #" + repeated('x', 1 << 20) + "\n1 1 255\n\x09", Success, 1, 1, 8, Success,
          {{9, 0, 0, 0}}},
-        {"unended_comment_of_a_megabyte", "P5 1 #" + repeated('x', 1 << 20), Success, 1, 0, 8, Success, {}},
+        {"unended_comment_of_a_megabyte", "P5 1 #" + repeated('x', 1 << 20), ReadFailed, 0, 0, 0, BadFormat, {}},
         {"width_of_a_million_digits", "P5 " + repeated('7', 1000000) + " 1 255\n", BadHeaderValue, 0, 0, 0,
          BadFormat, {}},
         {"width_of_a_million_zeros", "P5 " + repeated('0', 1000000) + "2 1 255\n\x05\x06", Success, 2, 1, 8,
@@ -181,21 +216,20 @@ std::vector<HostileFile> longHeaderCases()
     };
 }
 
-// Each sample file cut at every byte: before the height's first digit the header describes an
-// image of height 0, which loads; after it, the load fails for want of raster.
+// Each sample file cut at every byte: cut inside its header, the file has none; cut inside its
+// raster, it is described and the load fails for want of raster.
 std::vector<HostileFile> cutCases()
 {
+    std::vector<SampleFile> samples = sampleFiles();
+    samples.insert(samples.end(), wideSampleFiles().begin(), wideSampleFiles().end());
     std::vector<HostileFile> cases;
-    for (const SampleFile& sample : sampleFiles()) {
+    for (const SampleFile& sample : samples) {
         for (std::size_t length = 0; length < sample.bytes.size(); ++length) {
             HostileFile cut{std::string(sample.name) + "_cut_at_" + std::to_string(length),
                             sample.bytes.substr(0, length), Success, unchecked, unchecked, sample.bitsPerPixel,
                             BadFormat, {}};
-            if (length < 2) {
+            if (length < sample.headerLength) {
                 cut.infoResult = ReadFailed;
-            } else if (length <= sample.heightDigitAt) {
-                cut.height = 0;
-                cut.loadResult = Success;
             } else {
                 cut.width = sample.width;
                 cut.height = sample.height;

@@ -338,6 +338,10 @@ std::int32_t hostCallLoad(LoadEntryFunction entry, LoadRequest* request)
     bitmap.expectUnchanged("fltLoad", "HostBitmap", keepLoadedCodes);
     pageOptions.expectUnchanged("fltLoad", "PageOptions");
     hostContext.expectUnchanged("fltLoad", "host's RuntimeContext");
+    // Success means the whole image: a sized bitmap has had every one of its rows.
+    if (result == Success && watch.callback != nullptr && watch.sized && watch.nextRow != watch.height) {
+        violation("fltLoad answered Success after %" PRId32 " of %" PRId32 " rows", watch.nextRow, watch.height);
+    }
     return result;
 }
 

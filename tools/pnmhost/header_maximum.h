@@ -1,5 +1,5 @@
-// pnmhost's own look at a graymap or pixmap header, to tell a file of two-byte samples from one
-// whose header is broken: the module refuses both with the same result.
+// pnmhost's own look at a graymap or pixmap header: the maximum sample value, which fltInfo does
+// not report, for a file of two-byte samples and for a maximum the module refuses.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "tools/pnmhost/info_command.h"
 
 #include <iostream>
+#include <optional>
 
 #include "filter/host_records.h"
 #include "filter/protocol.h"
@@ -64,7 +65,11 @@ void printDescription(const std::string& name, const FileInfo& info, bool json, 
     out << name << ": " << magicText(info.formatCode) << ' '
         << (isPlain(info.formatCode) ? "plain " : "raw ") << kindText(info.bitsPerPixel) << ", "
         << info.width << " x " << info.height << ", ";
-    if (info.bitsPerPixel != 1 && maximum >= 0) out << "maximum " << maximum << ", ";
+    if (info.bitsPerPixel != 1 && maximum >= 0) {
+        out << "maximum " << maximum;
+        if (maximum > 255) out << " reduced to 8 bits";
+        out << ", ";
+    }
     out << info.bitsPerPixel << (info.bitsPerPixel == 1 ? " bit" : " bits")
         << " per pixel, image size " << info.imageSize << '\n';
 }

@@ -1,6 +1,7 @@
 #include "tools/pnmhost/plain_raster.h"
 
 #include <fstream>
+#include <limits>
 
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
@@ -13,6 +14,10 @@ std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
     if (!in || !readHeaderMaximum(in)) return std::nullopt;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
+        if (byte == '#') {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
         if (!isPnmSeparator(byte) && (byte < '0' || byte > '9')) return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
-// Whether everything after a "P2" or "P3" header is digits and separators (9, 10, 13, 32, 255).
+// Whether everything after a "P2" or "P3" header is digits, separators (9, 10, 13, 32, 255) and
+// comments ("#" up to and including the next line feed).
 // Nothing when the header cannot be read.
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path);

@@ -10,10 +10,10 @@
 
 namespace {
 
-bool hasTwoByteSamples(const std::string& file)
+bool maximumBeyondTwoBytes(const std::string& file)
 {
     const std::optional<std::int64_t> maximum = readFileHeaderMaximum(file);
-    return maximum && *maximum > 255 && *maximum <= 65535;
+    return maximum && *maximum > 65535;
 }
 
 // "P7" and a separator: a PAM file, which the module does not read (nor does it read XV's
@@ -39,7 +39,7 @@ const char* plainMeaning(std::int32_t result)
 
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
-    if (result == BadHeaderValue && hasTwoByteSamples(file)) return "16-bit samples are not supported";
+    if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
     return plainMeaning(result);
 }

@@ -9,8 +9,8 @@
 // The result table's meaning, except where pnmhost has plainer words for a person at a terminal.
 const char* plainMeaning(std::int32_t result);
 // The meaning for fltInfo's refusal of `file`: the module gives one result for every header
-// value out of range, and a maximum that only two-byte samples can hold is worth naming; it
-// gives one result for every file that is no PNM, and a PAM file is worth naming too.
+// value out of range, and a maximum beyond what two-byte samples hold is worth naming; it gives
+// one result for every file that is no PNM, and a PAM file is worth naming too.
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result);
 // "FILE: WHAT: ResultName (meaning)".
 std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,
