@@ -109,7 +109,8 @@ struct ReadingCase {
     std::string operands;  // each operand followed by ';'
 };
 
-const std::vector<OptionRule> readingRules{{"--help", false}, {"--json", false}, {"--to", true}};
+const std::vector<OptionRule> readingRules{
+    {"--help", false}, {"--json", false}, {"--to", true}, {"-0", false}};
 
 const ReadingCase readingCases[] = {
     {"OptionsAnywhere", {"a", "--json", "b", "--to", "P5", "c"}, false, "", "--json=;--to=P5;", "a;b;c;"},
@@ -124,7 +125,11 @@ const ReadingCase readingCases[] = {
     {"StopAtOperand", {"--json", "info", "--to", "P5", "--"}, true, "", "--json=;", "info;--to;P5;--;"},
     {"UnknownLongOption", {"a", "--xml"}, false, "unknown option --xml", "", ""},
     {"UnknownJoinedOption", {"--xml=1"}, false, "unknown option --xml", "", ""},
+    {"ShortOption", {"a", "-0", "b"}, false, "", "-0=;", "a;b;"},
+    {"ShortOptionAfterDoubleDash", {"--", "-0"}, false, "", "", "-0;"},
     {"UnknownShortOption", {"-j", "4"}, false, "unknown option -j", "", ""},
+    {"ShortOptionsAreNotJoined", {"-0h"}, false, "unknown option -0h", "", ""},
+    {"ShortOptionWithValue", {"-0=1"}, false, "-0 takes no value", "", ""},
     {"ShortFormOfALongOption", {"-json"}, false, "unknown option -json", "", ""},
     {"MissingValue", {"a", "--to"}, false, "--to needs a value", "", ""},
     {"ValueForAFlag", {"--json=1"}, false, "--json takes no value", "", ""},

@@ -79,8 +79,15 @@ std::string commandLine(const std::string& arguments)
 
 PnmhostRun runPnmhost(const std::string& arguments)
 {
+    return runPnmhostFed("", arguments);
+}
+
+PnmhostRun runPnmhostFed(const std::string& producer, const std::string& arguments)
+{
     std::remove(errorsFile);
-    PnmhostRun run = runCommand(commandLine(arguments) + " 2>" + errorsFile);
+    const std::string pipeline = producer.empty() ? commandLine(arguments)
+                                                  : producer + " | " + commandLine(arguments);
+    PnmhostRun run = runCommand(pipeline + " 2>" + errorsFile);
     run.errors = withoutCarriageReturns(readFixture(errorsFile));
     std::remove(errorsFile);
     return run;

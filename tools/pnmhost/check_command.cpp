@@ -5,6 +5,7 @@
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
@@ -49,14 +50,17 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
 ExitStatus checkMain(const std::vector<std::string>& arguments, const std::string& modulePath)
 {
     CommandLine line;
-    const std::string problem =
-        readCommandLine(arguments, {{"--module", true}, {"--help", false}}, false, &line);
+    std::string problem = readCommandLine(
+        arguments, {{"--module", true}, {"--help", false}, {"--files-from", true}, {"-0", false}},
+        false, &line);
     if (!problem.empty()) return usageError(problem, "check");
     if (hasOption(line, "--help")) {
         std::cout << checkUsage;
         return ExitAllDone;
     }
-    const std::vector<std::string>& files = line.operands;
+    std::vector<std::string> files;
+    problem = commandFiles(line, &files);
+    if (!problem.empty()) return usageError(problem, "check");
     if (files.empty()) return usageError("check needs at least one file", "check");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
         return runCheckCommand(entries, files, std::cout, std::cerr);

@@ -37,7 +37,8 @@ std::string readCommandLine(const std::vector<std::string>& arguments,
         }
         const std::string::size_type equals = argument.find('=');
         const std::string name = argument == "-h" ? "--help" : argument.substr(0, equals);
-        const OptionRule* rule = argument.rfind("--", 0) == 0 || argument == "-h"
+        // A long option, or a short one of a single character ("-0"): "-json" is neither.
+        const OptionRule* rule = name.rfind("--", 0) == 0 || name.size() == 2
                                      ? ruleFor(rules, name)
                                      : nullptr;
         if (rule == nullptr) return "unknown option " + name;

@@ -1,12 +1,13 @@
 // The one reading of a command line that the program and every command share: options anywhere,
-// "--" ending them, "--name=value" and "--name value" alike, "-h" for "--help".
+// "--" ending them, "--name=value" and "--name value" alike, "-h" for "--help", short options of
+// one character ("-0") as their rules name them.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct OptionRule {
-    const char* name;  // "--to"
+    const char* name;  // "--to", or "-0"
     bool takesValue;
 };
 

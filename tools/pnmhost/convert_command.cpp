@@ -8,6 +8,7 @@
 #include "tools/pnmhost/batch_convert.h"
 #include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/convert_file.h"
+#include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/save_variant.h"
@@ -54,7 +55,6 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
 {
     options->ascii = hasOption(line, "--ascii");
     options->outDir = optionValue(line, "--out-dir", "");
-    options->files = line.operands;
     if (hasOption(line, "--to")) {
         const std::string value = optionValue(line, "--to", "");
         options->to = formatCodeForMagic(value);
@@ -70,6 +70,10 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
     if (options->to != 0 && options->ascii) return "--to and --ascii do not go together";
     if (options->outDir.empty()) {
         if (options->jobs != 0) return "--jobs needs --out-dir";
+        // IN and OUT are a pair; a list holds inputs only.
+        if (hasOption(line, "--files-from")) return "--files-from needs --out-dir";
+        const std::string problem = commandFiles(line, &options->files);
+        if (!problem.empty()) return problem;
         if (options->files.size() > 2) {
             return "convert takes one IN and one OUT, or --out-dir DIR for several files";
         }
@@ -86,9 +90,12 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
         }
         return "";
     }
-    if (options->files.empty()) return "convert --out-dir needs at least one file";
     // The output names follow from --to alone, so that they are known before any file is read.
     if (options->to == 0) return "convert --out-dir needs --to";
+    // Last: a list on standard input is read only when the rest of the command line is right.
+    const std::string problem = commandFiles(line, &options->files);
+    if (!problem.empty()) return problem;
+    if (options->files.empty()) return "convert --out-dir needs at least one file";
     return "";
 }
 
@@ -131,7 +138,8 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     CommandLine line;
     std::string problem = readCommandLine(arguments,
                                           {{"--module", true}, {"--help", false}, {"--ascii", false},
-                                           {"--to", true}, {"--out-dir", true}, {"--jobs", true}},
+                                           {"--to", true}, {"--out-dir", true}, {"--jobs", true},
+                                           {"--files-from", true}, {"-0", false}},
                                           false, &line);
     if (!problem.empty()) return usageError(problem, "convert");
     if (hasOption(line, "--help")) {

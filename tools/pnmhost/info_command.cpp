@@ -9,6 +9,7 @@
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/json_text.h"
@@ -123,14 +124,18 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
 ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string& modulePath)
 {
     CommandLine line;
-    const std::string problem = readCommandLine(
-        arguments, {{"--module", true}, {"--help", false}, {"--json", false}}, false, &line);
+    std::string problem = readCommandLine(arguments,
+                                          {{"--module", true}, {"--help", false}, {"--json", false},
+                                           {"--files-from", true}, {"-0", false}},
+                                          false, &line);
     if (!problem.empty()) return usageError(problem, "info");
     if (hasOption(line, "--help")) {
         std::cout << infoUsage;
         return ExitAllDone;
     }
-    const InfoOptions options{hasOption(line, "--json"), line.operands};
+    InfoOptions options{hasOption(line, "--json"), {}};
+    problem = commandFiles(line, &options.files);
+    if (!problem.empty()) return usageError(problem, "info");
     if (options.files.empty()) return usageError("info needs at least one file", "info");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
         return runInfoCommand(entries, options, std::cout, std::cerr);

@@ -20,13 +20,16 @@ const char programUsage[] =
     "  --version        show pnmhost's version\n"
     "\n"
     "A command's options may stand anywhere after it; \"--\" ends them. A value may follow its\n"
-    "option or be joined to it: --to P5 or --to=P5.\n"
+    "option or be joined to it: --to P5 or --to=P5. Where a command takes FILE..., the names may\n"
+    "also come from a list: --files-from LIST, one name a line, or NUL-separated with -0 (as\n"
+    "find -print0 writes them); LIST \"-\" is standard input.\n"
     "\n"
     "exit status: 0 everything succeeded, 1 some file was refused or failed, 2 usage error or\n"
     "no usable module\n";
 
 const char infoUsage[] =
     "usage: pnmhost info [--json] FILE...\n"
+    "       pnmhost info [--json] --files-from LIST [-0] [FILE...]\n"
     "\n"
     "Asks the module's fltInfo about each file and prints, one line per file, its magic, plain\n"
     "or raw, width x height, maximum sample value (graymaps and pixmaps), bits per pixel and\n"
@@ -34,19 +37,28 @@ const char infoUsage[] =
     "\n"
     "  --json    one JSON object per file instead (file, magic, formatCode, plain, width, height,\n"
     "            maxValue, bitsPerPixel, imageSize), refused files included (file, error,\n"
-    "            result, meaning)\n";
+    "            result, meaning)\n"
+    "  --files-from LIST\n"
+    "            also every file named in LIST, one a line (\"-\": standard input)\n"
+    "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n";
 
 const char checkUsage[] =
     "usage: pnmhost check FILE...\n"
+    "       pnmhost check --files-from LIST [-0] [FILE...]\n"
     "\n"
     "Decodes every row of each file through the module's fltLoad and prints \"fine\" for a\n"
     "file that decodes whole; otherwise says on standard error what went wrong and where,\n"
     "e.g. \"truncated at row 17 of 480\" (17 rows decoded). Exit status 1 when any file fails.\n"
-    "Data after the image is named on standard error; the module reads one image per file.\n";
+    "Data after the image is named on standard error; the module reads one image per file.\n"
+    "\n"
+    "  --files-from LIST\n"
+    "            also every file named in LIST, one a line (\"-\": standard input)\n"
+    "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n";
 
 const char convertUsage[] =
     "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"
     "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] FILE...\n"
+    "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] --files-from LIST [-0]\n"
     "\n"
     "Loads IN through the module's fltLoad and saves OUT through its fltSave, the host\n"
     "converting the depth. VARIANT is P1 to P6. Without --to the variant follows OUT's\n"
@@ -59,7 +71,11 @@ const char convertUsage[] =
     "  --to VARIANT    the variant to write, P1 to P6\n"
     "  --ascii         the plain (ASCII) variant of what OUT's name or IN asks for\n"
     "  --out-dir DIR   convert every FILE into DIR, as NAME.pbm, .pgm or .ppm\n"
-    "  --jobs N        with --out-dir: N threads at once, each with its own streams (default 1)\n";
+    "  --jobs N        with --out-dir: N threads at once, each with its own streams (default 1)\n"
+    "  --files-from LIST\n"
+    "                  with --out-dir: also every file named in LIST, one a line (\"-\":\n"
+    "                  standard input)\n"
+    "  -0              the names in LIST end in a NUL byte, as find -print0 writes them\n";
 
 const char versionText[] = "pnmhost 1.0\n";
 
