@@ -95,7 +95,9 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
 std::int32_t kernelRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t)
 {
     if (!transferValid("kernelRead", buffer, count)) return -1;
-    return withStream("kernelRead", handle, [&](BufferedStream& stream) { return bufferedRead(stream, buffer, count); });
+    return withStream("kernelRead", handle, [&](BufferedStream& stream) {
+        return readFromBuffer(stream, buffer, count) ? count : bufferedRead(stream, buffer, count);
+    });
 }
 
 std::int32_t kernelWrite(std::int32_t handle, const void* buffer, std::int32_t count, std::uintptr_t)
