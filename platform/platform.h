@@ -83,10 +83,23 @@ void platformNoteThreadValue();
 #include <cstdint>
 
 // Two values of the calling thread's own for the module, 0 until set: a cache, so every value
-// must be one that can be thrown away. platformThreadCacheGet answers 0 when the system has no
-// room for them.
+// must be one that can be thrown away. Both are read and written together: every stream call
+// looks at them, and each look into the system's per-thread storage has its price.
+// platformThreadCacheGet answers zeros when the system has no room for them.
 constexpr int platformThreadCacheSlots = 2;
-std::uintptr_t platformThreadCacheGet(int slot);
-void platformThreadCacheSet(int slot, std::uintptr_t value);
+struct PlatformThreadCache {
+    std::uintptr_t values[platformThreadCacheSlots];
+};
+#if defined(_WIN32)
+PlatformThreadCache platformThreadCacheGet();
+#else
+// Read in place, with no call: the storage holds nothing that needs constructing.
+extern __thread PlatformThreadCache platformThreadCacheStorage __attribute__((visibility("hidden")));
+inline PlatformThreadCache platformThreadCacheGet()
+{
+    return platformThreadCacheStorage;
+}
+#endif
+void platformThreadCacheSet(const PlatformThreadCache& cache);
 // Gives the system back what the cache holds; called when the module is unloaded.
 void platformReleaseThreadCache();

@@ -190,18 +190,11 @@ void platformNoteThreadValue()
     pthread_setspecific(threadEndKey, &mainModule);
 }
 
-namespace {
-thread_local std::uintptr_t threadCache[platformThreadCacheSlots];
-}
+__thread PlatformThreadCache platformThreadCacheStorage;
 
-std::uintptr_t platformThreadCacheGet(int slot)
+void platformThreadCacheSet(const PlatformThreadCache& cache)
 {
-    return threadCache[slot];
-}
-
-void platformThreadCacheSet(int slot, std::uintptr_t value)
-{
-    threadCache[slot] = value;
+    platformThreadCacheStorage = cache;
 }
 
 void platformReleaseThreadCache() {}

@@ -2,6 +2,8 @@
 // first use, so that a module linked into a program works as well as a loaded one.
 #include "platform/platform.h"
 
+#include <atomic>
+
 namespace {
 
 // 0: not taken yet; 1: being taken; 2: taken; 3: the system had none to give.
@@ -10,6 +12,13 @@ DWORD slots[platformThreadCacheSlots];
 
 bool slotsReady()
 {
+    // Asked on every stream call: once the slots are taken, a plain read answers (a locked
+    // exchange each time would cost more than the look-up it guards). x86 keeps reads in order;
+    // the fence keeps the compiler from reading the slots before the state.
+    if (slotsState == 2) {
+        std::atomic_signal_fence(std::memory_order_acquire);
+        return true;
+    }
     LONG state = InterlockedCompareExchange(&slotsState, 1, 0);
     if (state == 0) {
         bool taken = true;
@@ -26,15 +35,22 @@ bool slotsReady()
 
 }  // namespace
 
-std::uintptr_t platformThreadCacheGet(int slot)
+PlatformThreadCache platformThreadCacheGet()
 {
-    if (!slotsReady()) return 0;
-    return reinterpret_cast<std::uintptr_t>(TlsGetValue(slots[slot]));
+    PlatformThreadCache cache{};
+    if (!slotsReady()) return cache;
+    for (int i = 0; i < platformThreadCacheSlots; ++i) {
+        cache.values[i] = reinterpret_cast<std::uintptr_t>(TlsGetValue(slots[i]));
+    }
+    return cache;
 }
 
-void platformThreadCacheSet(int slot, std::uintptr_t value)
+void platformThreadCacheSet(const PlatformThreadCache& cache)
 {
-    if (slotsReady()) TlsSetValue(slots[slot], reinterpret_cast<void*>(value));
+    if (!slotsReady()) return;
+    for (int i = 0; i < platformThreadCacheSlots; ++i) {
+        TlsSetValue(slots[i], reinterpret_cast<void*>(cache.values[i]));
+    }
 }
 
 void platformReleaseThreadCache()

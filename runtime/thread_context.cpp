@@ -12,6 +12,7 @@
 
 namespace {
 
+// The thread's cache: its context, and the count of releases when the context was found.
 constexpr int cachedContextSlot = 0;
 constexpr int cachedGenerationSlot = 1;
 
@@ -25,6 +26,23 @@ RuntimeContext* ownContextOrNull()
     return reinterpret_cast<RuntimeContext*>(slotGetValue(key));
 }
 
+// The registry's answer, created on demand, kept in the thread's cache with the count of releases
+// it was found at. Apart from the cached look-up, so that the look-up stays short.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+RuntimeContext* findAndCacheThreadContext(std::uintptr_t generation)
+{
+    RuntimeContext* own = ownContextOrNull();
+    if (own == nullptr && createThreadContext() == 1) own = ownContextOrNull();
+    if (own == nullptr) return &fallbackContext;
+    PlatformThreadCache cache{};
+    cache.values[cachedContextSlot] = reinterpret_cast<std::uintptr_t>(own);
+    cache.values[cachedGenerationSlot] = generation;
+    platformThreadCacheSet(cache);
+    return own;
+}
+
 }  // namespace
 
 RuntimeContext* findThreadContext()
@@ -32,16 +50,11 @@ RuntimeContext* findThreadContext()
     // Every stream call asks: the thread keeps what the registry answered, for as long as no
     // context anywhere was released since.
     const std::uintptr_t generation = contextGeneration.load(std::memory_order_acquire);
-    const std::uintptr_t cached = platformThreadCacheGet(cachedContextSlot);
-    if (cached != 0 && platformThreadCacheGet(cachedGenerationSlot) == generation) {
-        return reinterpret_cast<RuntimeContext*>(cached);
+    const PlatformThreadCache cache = platformThreadCacheGet();
+    if (cache.values[cachedContextSlot] != 0 && cache.values[cachedGenerationSlot] == generation) {
+        return reinterpret_cast<RuntimeContext*>(cache.values[cachedContextSlot]);
     }
-    RuntimeContext* own = ownContextOrNull();
-    if (own == nullptr && createThreadContext() == 1) own = ownContextOrNull();
-    if (own == nullptr) return &fallbackContext;
-    platformThreadCacheSet(cachedContextSlot, reinterpret_cast<std::uintptr_t>(own));
-    platformThreadCacheSet(cachedGenerationSlot, generation);
-    return own;
+    return findAndCacheThreadContext(generation);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -149,6 +150,54 @@ TEST(KernelConcurrency, WritesSharingOneHandleStayWhole)
         const int r = file[at] | (file[at + 1] << 8);
         EXPECT_EQ(r, nextRecord[writer]++) << "at " << at;
     }
+}
+
+// Threads that read one handle at once, record by record: each record goes to exactly one
+// thread, whole, and each thread meets its records in the file's order, across a buffer refill.
+TEST(KernelConcurrency, ReadsSharingOneHandleGetEachRecordOnce)
+{
+    TempDir dir;
+    const std::string name = dir.file("records.bin");
+    constexpr std::size_t recordSize = 64;
+    // A buffer and a half.
+    constexpr std::size_t records = (kernelBufferSize + kernelBufferSize / 2) / recordSize;
+    // Record r holds r in every byte pair, so a record made of two halves shows.
+    const auto recordByte = [](std::size_t r, std::size_t i) { return static_cast<std::uint8_t>(r >> (i % 2 * 8)); };
+    Bytes content(records * recordSize);
+    for (std::size_t r = 0; r < records; ++r) {
+        for (std::size_t i = 0; i < recordSize; ++i) content[r * recordSize + i] = recordByte(r, i);
+    }
+    writeWholeFile(name, content);
+    const std::int32_t handle = kernelOpen(name.c_str(), readOnly, readPermission, 0);
+    ASSERT_GE(handle, 0);
+    constexpr int readers = 4;
+    std::vector<std::vector<std::size_t>> got(readers);
+    std::atomic<int> failures{0};
+    runThreads(readers, [&](int t) {
+        for (;;) {
+            std::uint8_t record[recordSize] = {};
+            const std::int32_t n = kernelRead(handle, record, recordSize, 0);
+            if (n == 0) return;
+            const std::size_t r = record[0] | record[1] << 8;
+            bool whole = n == static_cast<std::int32_t>(recordSize);
+            for (std::size_t i = 0; whole && i < recordSize; ++i) whole = record[i] == recordByte(r, i);
+            if (!whole) {
+                ++failures;
+                return;
+            }
+            got[t].push_back(r);
+        }
+    });
+    EXPECT_EQ(kernelClose(handle, 0), 0);
+    EXPECT_EQ(failures.load(), 0);
+    std::vector<std::size_t> all;
+    for (const auto& mine : got) {
+        EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end()));
+        all.insert(all.end(), mine.begin(), mine.end());
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), records);
+    for (std::size_t r = 0; r < records; ++r) ASSERT_EQ(all[r], r);
 }
 
 TEST(KernelConcurrency, CloseWhileAnotherThreadReadsEndsItsReadsCleanly)

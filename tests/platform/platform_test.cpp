@@ -29,6 +29,27 @@ TEST(Platform, ThreadIdsDifferBetweenThreads)
     EXPECT_EQ(GetCurrentThreadId(), mine);
 }
 
+TEST(Platform, ThreadCacheHoldsBothValuesForItsOwnThreadOnly)
+{
+    const PlatformThreadCache saved = platformThreadCacheGet();
+    platformThreadCacheSet(PlatformThreadCache{{0x1234, 0x5678}});
+    PlatformThreadCache fresh{{1, 1}};
+    PlatformThreadCache set{};
+    std::thread([&] {
+        fresh = platformThreadCacheGet();
+        platformThreadCacheSet(PlatformThreadCache{{7, 9}});
+        set = platformThreadCacheGet();
+    }).join();
+    const PlatformThreadCache mine = platformThreadCacheGet();
+    platformThreadCacheSet(saved);
+    EXPECT_EQ(fresh.values[0], 0u);
+    EXPECT_EQ(fresh.values[1], 0u);
+    EXPECT_EQ(set.values[0], 7u);
+    EXPECT_EQ(set.values[1], 9u);
+    EXPECT_EQ(mine.values[0], 0x1234u);
+    EXPECT_EQ(mine.values[1], 0x5678u);
+}
+
 TEST(Platform, TempPathEndsInASeparator)
 {
     char path[260] = {};

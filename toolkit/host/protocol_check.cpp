@@ -54,6 +54,8 @@ struct Snapshot {
         Record now;
         std::memcpy(&now, live, sizeof now);
         allowed(&now, before);
+        // Every call of every entry asks this; the bytes are walked only to name a difference.
+        if (std::memcmp(&now, &before, sizeof now) == 0) return;
         const auto* a = reinterpret_cast<const unsigned char*>(&before);
         const auto* b = reinterpret_cast<const unsigned char*>(&now);
         for (std::size_t i = 0; i < sizeof(Record); ++i) {

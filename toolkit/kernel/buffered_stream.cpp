@@ -89,21 +89,7 @@ StreamBuffer newStreamBuffer()
 
 std::int32_t bufferedRead(BufferedStream& stream, void* destination, std::int32_t count)
 {
-    // Most reads of a text form are a few bytes that the buffer already holds. A buffer read
-    // ahead holds no pending writes, and only a stream that can read has one.
-    if (stream.use == BufferUse::readAhead && count > 0 && count <= stream.filled - stream.cursor &&
-        destination != nullptr) {
-        const std::uint8_t* from = stream.buffer.get() + stream.cursor;
-        auto* out = static_cast<std::uint8_t*>(destination);
-        if (count == 1) {
-            *out = *from;
-        } else {
-            std::memcpy(out, from, static_cast<std::size_t>(count));
-        }
-        stream.cursor += count;
-        stream.position += count;
-        return count;
-    }
+    if (readFromBuffer(stream, destination, count)) return count;
     if (!stream.canRead || count < 0 || (count > 0 && destination == nullptr)) return -1;
     if (count == 0) return 0;
     if (!flushPendingWrites(stream)) return -1;

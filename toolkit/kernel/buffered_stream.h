@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace imgkernel {
@@ -47,6 +48,26 @@ struct BufferedStream {
 // The kernel's stream operations: counts and results as kernelRead, kernelWrite and kernelSeek
 // report them.
 std::int32_t bufferedRead(BufferedStream& stream, void* destination, std::int32_t count);
+// Most reads of a header or a row are a few bytes that the buffer already holds: those are served
+// here, in the caller's own code (true), and everything else is left to bufferedRead (false). A
+// buffer read ahead holds no pending writes, and only a stream that can read has one.
+inline bool readFromBuffer(BufferedStream& stream, void* destination, std::int32_t count)
+{
+    if (stream.use != BufferUse::readAhead || count <= 0 || count > stream.filled - stream.cursor ||
+        destination == nullptr) {
+        return false;
+    }
+    const std::uint8_t* from = stream.buffer.get() + stream.cursor;
+    auto* out = static_cast<std::uint8_t*>(destination);
+    if (count == 1) {
+        *out = *from;
+    } else {
+        std::memcpy(out, from, static_cast<std::size_t>(count));
+    }
+    stream.cursor += count;
+    stream.position += count;
+    return true;
+}
 std::int32_t bufferedWrite(BufferedStream& stream, const void* source, std::int32_t count);
 std::int32_t bufferedSeek(BufferedStream& stream, std::int32_t offset, std::int32_t origin);
 // Writes what is pending and closes the file; false when either failed, or when bytes that an

@@ -43,7 +43,7 @@ std::int32_t withStream(const char* call, std::int32_t handle, Operation operati
 {
     StreamSlot* const slot = findSlot(handle);
     if (slot == nullptr) return handleNotOpen(call, handle);
-    std::lock_guard<std::mutex> guard(slot->lock);
+    std::lock_guard<StreamLock> guard(slot->lock);
     if (!slot->open) return handleNotOpen(call, handle);
     return operation(slot->stream);
 }
@@ -67,7 +67,7 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
     bool opened = false;
     {
         // Nobody else can open this slot: its handle is reserved until its close gives it back.
-        std::lock_guard<std::mutex> guard(slot->lock);
+        std::lock_guard<StreamLock> guard(slot->lock);
         StreamBuffer buffer = std::move(slot->spareBuffer);
         if (!buffer) buffer = newStreamBuffer();
         if (buffer) {
@@ -95,7 +95,9 @@ std::int32_t kernelOpen(const char* name, std::int32_t flags, std::int32_t mode,
 std::int32_t kernelRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t)
 {
     if (!transferValid("kernelRead", buffer, count)) return -1;
-    return withStream("kernelRead", handle, [&](BufferedStream& stream) { return bufferedRead(stream, buffer, count); });
+    return withStream("kernelRead", handle, [&](BufferedStream& stream) {
+        return readFromBuffer(stream, buffer, count) ? count : bufferedRead(stream, buffer, count);
+    });
 }
 
 std::int32_t kernelWrite(std::int32_t handle, const void* buffer, std::int32_t count, std::uintptr_t)
@@ -116,7 +118,7 @@ std::int32_t kernelClose(std::int32_t handle, std::uintptr_t)
     StreamBuffer buffer;
     bool ok = false;
     {
-        std::lock_guard<std::mutex> guard(slot->lock);
+        std::lock_guard<StreamLock> guard(slot->lock);
         if (!slot->open) return handleNotOpen("kernelClose", handle);
         slot->open = false;
         ok = bufferedClose(slot->stream);

@@ -20,10 +20,8 @@ struct SlotBlock {
 };
 
 struct StreamTable {
-    std::mutex lock;                         // guards `taken` and the making of blocks
-    std::vector<bool> taken;                 // by handle: reserved, open or about to be
-    // Read by every operation on every stream: kept off the line that opens and closes write.
-    alignas(64) std::atomic<SlotBlock*> blocks[blockCount] = {};  // null: not made yet; never freed
+    std::mutex lock;          // guards `taken` and the making of blocks
+    std::vector<bool> taken;  // by handle: reserved, open or about to be
 };
 
 // Never destroyed: a host or module may still close its streams while the process exits.
@@ -32,6 +30,11 @@ StreamTable& table()
     static StreamTable* const instance = new StreamTable;
     return *instance;
 }
+
+// The slots by handle, read by every operation on every stream. Null: not made yet; a block is
+// never freed. Zero before any code runs and with nothing to destroy, so a lookup needs no guard
+// of a first use; on a line of its own, away from the lines that opens and closes write.
+alignas(64) std::atomic<SlotBlock*> slotBlocks[blockCount];
 
 }  // namespace
 
@@ -42,7 +45,7 @@ std::int32_t reserveHandle()
     std::size_t handle = 0;
     while (handle < streams.taken.size() && streams.taken[handle]) ++handle;
     if (handle >= maxHandles) return -1;
-    std::atomic<SlotBlock*>& block = streams.blocks[handle >> blockBits];
+    std::atomic<SlotBlock*>& block = slotBlocks[handle >> blockBits];
     if (block.load(std::memory_order_relaxed) == nullptr) {
         SlotBlock* made = new (std::nothrow) SlotBlock;
         if (made == nullptr) return -1;
@@ -76,7 +79,7 @@ StreamSlot* findSlot(std::int32_t handle)
 {
     if (handle < 0 || static_cast<std::size_t>(handle) >= maxHandles) return nullptr;
     const std::size_t index = static_cast<std::size_t>(handle);
-    SlotBlock* block = table().blocks[index >> blockBits].load(std::memory_order_acquire);
+    SlotBlock* block = slotBlocks[index >> blockBits].load(std::memory_order_acquire);
     if (block == nullptr) return nullptr;
     return &block->slots[index & (slotsPerBlock - 1)];
 }

@@ -6,16 +6,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "toolkit/kernel/buffered_stream.h"
+#include "toolkit/kernel/stream_lock.h"
 
 namespace imgkernel {
 
 // A cache line or more to itself: threads on neighbouring handles would otherwise take turns at
 // one line for every lock and every position they update.
 struct alignas(64) StreamSlot {
-    std::mutex lock;    // held for every operation on the stream, open and close included
+    StreamLock lock;    // held for every operation on the stream, open and close included
     bool open = false;  // under `lock`: the slot holds an open stream
     BufferedStream stream;
     // Under `lock`: the buffer of the last stream closed in this slot, for the next open of the
