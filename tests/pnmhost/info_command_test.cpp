@@ -104,7 +104,7 @@ TEST(InfoCommand, MissingFileCannotBeOpenedAndTheRestIsStillDescribed)
     EXPECT_EQ(run.output,
               "pnmhost_present.pgm: P5 format 105, 1 x 1, 8 bits per pixel, image size 4\n");
     EXPECT_EQ(run.errors,
-              "pnmhost_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+              "pnmhost_missing.pgm: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -123,10 +123,10 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
               "{\"file\":\"pnmhost_json_bad.pgm\",\"refused\":\"BadHeaderValue\","
               "\"meaning\":\"16-bit samples are not supported\"}\n"
               "{\"file\":\"pnmhost_json_missing.pgm\",\"refused\":\"OpenFailed\","
-              "\"meaning\":\"the file could not be opened\"}\n");
+              "\"meaning\":\"No such file or directory\"}\n");
     EXPECT_EQ(run.errors,
               "pnmhost_json_bad.pgm: refused: BadHeaderValue (16-bit samples are not supported)\n"
-              "pnmhost_json_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+              "pnmhost_json_missing.pgm: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
 }
 

@@ -28,6 +28,7 @@ std::int32_t forwardRead(std::int32_t handle, void* buffer, std::int32_t count, 
 {
     const std::int32_t done = kernelRead(handle, buffer, count, 0);
     if (done > 0) countsOf(user).bytesRead += done;
+    if (done < 0) ++countsOf(user).failedReads;
     return done;
 }
 

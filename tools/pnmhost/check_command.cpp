@@ -7,6 +7,7 @@
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
+#include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/usage_text.h"
 
@@ -19,10 +20,20 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
     const bool terminal = standardErrorIsTerminal();
     ExitStatus status = ExitAllDone;
     for (const std::string& name : files) {
+        PinnedInput input;
+        const std::string inputProblem = pinInput(name, &input);
+        if (!inputProblem.empty()) {
+            releaseInput(&input);
+            err << inputRefusalLine(name, inputProblem) << '\n';
+            status = ExitRefused;
+            continue;
+        }
         ProgressBar bar;
         startProgress(&bar, terminal, "checking " + name);
-        const LoadOutcome outcome = hostLoadWatched(entries, name.c_str(), &hostContext, nullptr,
-                                                    progressWatcher(&bar, "rows"));
+        const std::int32_t failedReadsBefore = counts.failedReads;
+        LoadOutcome outcome = hostLoadWatched(entries, input.loadName.c_str(), &hostContext, nullptr,
+                                              progressWatcher(&bar, "rows"));
+        outcome.readFailed = counts.failedReads != failedReadsBefore;
         finishProgress(&bar);
         if (loadSucceeded(outcome)) {
             const char* magic = magicForFormatCode(outcome.info.formatCode);
@@ -30,9 +41,10 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
                 << outcome.info.width << " x " << outcome.info.height << ", "
                 << outcome.rowsReceived << " rows decoded\n";
         } else {
-            err << loadProblemLine(name, outcome) << '\n';
+            err << loadProblemLine(name, input.loadName, outcome) << '\n';
             status = ExitRefused;
         }
+        releaseInput(&input);
         out.flush();
     }
     return status;

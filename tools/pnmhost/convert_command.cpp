@@ -1,8 +1,12 @@
 #include "tools/pnmhost/convert_command.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <set>
+
+#include <sys/stat.h>
 
 #include "toolkit/host/forwarding_streams.h"
 #include "tools/pnmhost/batch_convert.h"
@@ -21,6 +25,7 @@ struct ConvertOptions {
     std::int32_t to = 0;
     bool ascii = false;
     std::string outDir;
+    bool outDirGiven = false;
     int jobs = 0;  // 0: not given
     std::vector<std::string> files;
 };
@@ -67,7 +72,9 @@ std::string parseOptions(const std::vector<std::string>& arguments, ConvertOptio
                 options->to = formatCodeForMagic(value);
                 if (options->to == 0) return "--to takes P1 to P6, not " + value;
             } else if (argument == "--out-dir") {
+                if (value.empty()) return "--out-dir needs the name of a folder, not an empty one";
                 options->outDir = value;
+                options->outDirGiven = true;
             } else if (!parseJobs(value, &options->jobs)) {
                 return "--jobs takes a number of threads from 1 to " + std::to_string(mostJobs) +
                        ", not " + value;
@@ -79,7 +86,7 @@ std::string parseOptions(const std::vector<std::string>& arguments, ConvertOptio
         }
     }
     if (options->to != 0 && options->ascii) return "--to and --ascii do not go together";
-    if (options->outDir.empty()) {
+    if (!options->outDirGiven) {
         if (options->jobs != 0) return "--jobs needs --out-dir";
         if (options->files.size() != 2) return "convert needs IN and OUT";
         if (options->to != 0 && namesBmpFile(options->files[1])) {
@@ -90,6 +97,12 @@ std::string parseOptions(const std::vector<std::string>& arguments, ConvertOptio
     if (options->files.empty()) return "convert --out-dir needs at least one file";
     // The output names follow from --to alone, so that they are known before any file is read.
     if (options->to == 0) return "convert --out-dir needs --to";
+    // Every file would fail alike in a folder that is not there: one usage error says it once.
+    struct stat status;
+    if (stat(options->outDir.c_str(), &status) != 0) {
+        return "--out-dir " + options->outDir + ": " + std::strerror(errno);
+    }
+    if ((status.st_mode & S_IFMT) != S_IFDIR) return "--out-dir " + options->outDir + " is not a folder";
     return "";
 }
 
@@ -138,7 +151,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     }
     if (!problem.empty()) return usageError(problem, convertUsage);
 
-    if (options.outDir.empty()) {
+    if (!options.outDirGiven) {
         const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii};
         return runWithModule(modulePath, [&](const FilterEntries& entries) {
             return convertOne(entries, task);

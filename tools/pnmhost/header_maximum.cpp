@@ -18,20 +18,19 @@ bool hasMaximum(int digit)
 
 }  // namespace
 
-std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
-{
-    std::istream::int_type first = in.get();
-    std::istream::int_type second = in.get();
-    if (first != 'P' || !hasMaximum(second)) return std::nullopt;
+namespace {
 
-    int field = 0;  // width, height, maximum
+// The value of the header's field number `last` (0: width), reading the fields before it.
+std::optional<std::int64_t> readHeaderFields(std::istream& in, int last)
+{
+    int field = 0;
     std::int64_t value = 0;
     bool digitRead = false;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
         if (isSeparator(byte)) {
             if (!digitRead) continue;
-            if (field == 2) return value;
+            if (field == last) return value;
             ++field;
             value = 0;
             digitRead = false;
@@ -48,8 +47,23 @@ std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
             return std::nullopt;
         }
     }
-    if (field == 2 && digitRead) return value;
+    if (field == last && digitRead) return value;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
+{
+    std::istream::int_type first = in.get();
+    std::istream::int_type second = in.get();
+    if (first != 'P' || !hasMaximum(second)) return std::nullopt;
+    return readHeaderFields(in, 2);
+}
+
+bool skipBitmapHeaderFields(std::istream& in)
+{
+    return readHeaderFields(in, 1).has_value();
 }
 
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path)

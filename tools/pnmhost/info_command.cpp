@@ -10,6 +10,7 @@
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/json_text.h"
 #include "tools/pnmhost/module_session.h"
+#include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/usage_text.h"
 
@@ -58,11 +59,16 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
 {
     ExitStatus status = ExitAllDone;
     for (const std::string& name : options.files) {
-        const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, readPermission, 0);
+        PinnedInput input;
+        const std::string inputProblem = pinInput(name, &input);
+        const std::int32_t handle =
+            inputProblem.empty() ? kernelOpen(input.loadName.c_str(), openReadOnly, readPermission, 0) : -1;
         if (handle == -1) {
-            printRefusal(name, "cannot open", OpenFailed, plainMeaning(OpenFailed), options.json,
-                         out, err);
+            const std::string reason = inputProblem.empty() ? plainMeaning(OpenFailed) : inputProblem;
+            printRefusal(name, "cannot open", OpenFailed, reason.c_str(), options.json, out, err);
+            releaseInput(&input);
             status = ExitRefused;
+            out.flush();
             continue;
         }
         FileInfo info{};
@@ -73,10 +79,11 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
         if (result == Success) {
             printDescription(name, info, options.json, out);
         } else {
-            printRefusal(name, "refused", result, headerRefusalMeaning(name, result), options.json,
+            printRefusal(name, "refused", result, headerRefusalMeaning(input.loadName, result), options.json,
                          out, err);
             status = ExitRefused;
         }
+        releaseInput(&input);
         // Descriptions and refusals go to two streams: each line out as it is made keeps them
         // in order on a terminal.
         out.flush();
