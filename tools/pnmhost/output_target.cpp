@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #endif
 
 #include "tools/pnmhost/private_folder.h"
+#include "tools/pnmhost/system_files.h"
 
 namespace {
 
@@ -109,6 +111,19 @@ void keepModeAndOwner(const OutputTarget& target)
 
 #endif
 
+// The complete save into a device or FIFO, which takes it as a stream.
+std::string copyInto(const std::string& saved, const std::string& node)
+{
+    const int from = openForReading(saved);
+    if (from < 0) return "cannot read the saved file: " + systemReason();
+    const int to = openForWriting(node);
+    std::string problem = to < 0 ? "cannot open " + node + ": " + systemReason()
+                                 : copyAll(from, to, std::numeric_limits<std::int64_t>::max());
+    if (to >= 0 && closeFile(to) != 0 && problem.empty()) problem = "cannot write: " + systemReason();
+    closeFile(from);
+    return problem;
+}
+
 }  // namespace
 
 std::string prepareOutput(const std::string& out, OutputTarget* target)
@@ -119,10 +134,13 @@ std::string prepareOutput(const std::string& out, OutputTarget* target)
     if (!exists && errno != ENOENT) return systemReason();
     bool throughProcess = false;
     const std::string path = followLinks(out, &throughProcess);
+    std::string reason;
     if (exists && (isStreamNode(status) || throughProcess)) {
         target->path = out;
         target->direct = true;
-        target->savePath = out;
+        target->folder = makePrivateFolder(temporaryParent(), &reason);
+        if (target->folder.empty()) return "cannot make a temporary folder: " + reason;
+        target->savePath = target->folder + "/" + savedFileName;
         return "";
     }
     if (exists && (status.st_mode & S_IFMT) == S_IFDIR) return out + " is a folder";
@@ -135,7 +153,6 @@ std::string prepareOutput(const std::string& out, OutputTarget* target)
         return "folder " + folder + ": " + systemReason();
     }
     if ((folderStatus.st_mode & S_IFMT) != S_IFDIR) return folder + " is not a folder";
-    std::string reason;
     target->folder = makePrivateFolder(folder, &reason);
     if (target->folder.empty()) return "cannot make a temporary folder in " + folder + ": " + reason;
     target->path = path;
@@ -149,10 +166,13 @@ std::string prepareOutput(const std::string& out, OutputTarget* target)
 
 std::string commitOutput(OutputTarget* target)
 {
-    if (target->direct) return "";
-    if (target->keepsOld) keepModeAndOwner(*target);
     std::string problem;
-    if (!renameOver(target->savePath, target->path)) {
+    if (target->direct) {
+        problem = copyInto(target->savePath, target->path);
+    } else if (target->keepsOld) {
+        keepModeAndOwner(*target);
+    }
+    if (!target->direct && !renameOver(target->savePath, target->path)) {
         problem = "cannot put the new file in place of " + target->path + ": " + systemReason() +
                   " (the new file was removed)";
     }
@@ -162,7 +182,6 @@ std::string commitOutput(OutputTarget* target)
 
 void abandonOutput(OutputTarget* target)
 {
-    if (target->direct) return;
     // Nobody but this run can have put anything into the private folder.
     removePrivateFolder(target->folder, savedFileName);
     target->folder.clear();
