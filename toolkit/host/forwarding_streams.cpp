@@ -46,9 +46,11 @@ std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t 
     return kernelSeek(handle, offset, origin, 0);
 }
 
-std::int32_t forwardClose(std::int32_t handle, std::uintptr_t)
+std::int32_t forwardClose(std::int32_t handle, std::uintptr_t user)
 {
-    return kernelClose(handle, 0);
+    const std::int32_t result = kernelClose(handle, 0);
+    if (result == -1) ++countsOf(user).failedCloses;
+    return result;
 }
 
 }  // namespace

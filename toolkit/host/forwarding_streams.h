@@ -12,6 +12,7 @@ struct StreamCounts {
     std::int32_t writingOpens;  // of those, opens that may write (and so may have created a file)
     std::int32_t failedOpens;
     std::int32_t failedReads;   // reads the system refused (an I/O error, not the end of the file)
+    std::int32_t failedCloses;  // closes whose last flush the system refused (a full disk)
     std::int64_t bytesRead;
     std::int64_t bytesWritten;
 };

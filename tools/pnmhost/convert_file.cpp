@@ -76,8 +76,11 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
     const std::int32_t bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
     startProgress(&bar, progress, "saving " + task.out);
-    const std::int32_t result = hostSaveWatched(entries, target.savePath.c_str(), formatCode, bitsPerPixel,
-                                                hostContext, &image, progressWatcher(&bar, "rows"));
+    const std::int32_t failedClosesBefore = counts->failedCloses;
+    std::int32_t result = hostSaveWatched(entries, target.savePath.c_str(), formatCode, bitsPerPixel,
+                                          hostContext, &image, progressWatcher(&bar, "rows"));
+    // The last of the file went to the disk at the close: a full disk refuses it there.
+    if (result == Success && counts->failedCloses != failedClosesBefore) result = WriteFailed;
     finishProgress(&bar);
     return endConversion(task, &target, result, magicForFormatCode(formatCode), image.record.bitmap.width,
                          image.record.bitmap.height, bitsPerPixel);

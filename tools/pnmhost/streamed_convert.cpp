@@ -89,6 +89,8 @@ void runSave(StreamedSave* save)
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
     save->result = save->entries->saveEntry(&request);
+    // The last of the file went to the disk at the close: a full disk refuses it there.
+    if (save->result == Success && counts.failedCloses != 0) save->result = WriteFailed;
     endReading(save->pipe);
 }
 
