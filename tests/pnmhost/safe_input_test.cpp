@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -204,6 +205,41 @@ TEST(SafeInput, FileRenamedOverInWhileReadIsConvertedOrRefused)
     stop = true;
     swapper.join();
     EXPECT_GT(converted, 0);
+}
+
+// IN rewritten in place (the same file, so no open can pin it) between a graymap and a pixmap of
+// one size: the rows the module delivers may be of the other depth than the bitmap made for the
+// first description, which the host must catch before it copies them. Torn files in between may
+// be refused for anything; no run may crash.
+TEST(SafeInput, FileRewrittenInPlaceWhileReadNeverCrashes)
+{
+    freshDirectory(folder);
+    std::string pixmap = "P6\n300 200\n255\n";
+    for (int i = 0; i < 300 * 200 * 3; ++i) pixmap += static_cast<char>(i % 256);
+    std::string graymap = "P5\n300 200\n255\n";
+    for (int i = 0; i < 300 * 200; ++i) graymap += static_cast<char>(i % 256);
+    writeFixture(in("in.pnm"), graymap);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (std::size_t turn = 0; !stop; ++turn) {
+            const std::string& bytes = turn % 2 == 0 ? pixmap : graymap;
+            const int file = open(in("in.pnm").c_str(), O_WRONLY);
+            if (file < 0) continue;
+            if (write(file, bytes.data(), bytes.size()) < 0) break;
+            if (ftruncate(file, static_cast<off_t>(bytes.size())) != 0) break;
+            close(file);
+        }
+    });
+    int refusedAsChanged = 0;
+    for (int run = 0; run < 200; ++run) {
+        const PnmhostRun result = runPnmhost(run % 2 == 0 ? "check " + in("in.pnm")
+                                                          : "convert " + in("in.pnm") + " " + in("out.pnm"));
+        ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status << ": " << result.errors;
+        if (result.errors.find("changed while it was read") != std::string::npos) ++refusedAsChanged;
+    }
+    stop = true;
+    writer.join();
+    std::printf("%d of 200 runs refused IN as changed while it was read\n", refusedAsChanged);
 }
 
 #endif

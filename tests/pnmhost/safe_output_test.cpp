@@ -14,7 +14,9 @@
 
 #include <sys/stat.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
@@ -123,6 +125,13 @@ TEST(SafeOutput, FilesPlantedBesideOutAreNeverWrittenNorRemoved)
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(pnmSummary(in(out)), "P5 3 x 2 max 255: 1 8 15 22 29 36");
     }
+    // A file of that name given as IN is only read.
+    writeFixture(in("left.pgm.pnmhost-tmp"), graymap(3, 2, 1));
+    EXPECT_EQ(runPnmhost("convert " + in("left.pgm.pnmhost-tmp") + " " + in("left.pgm")).status, 0);
+    EXPECT_EQ(readFixture(in("left.pgm.pnmhost-tmp")), graymap(3, 2, 1));
+    EXPECT_EQ(pnmSummary(in("left.pgm")), "P5 3 x 2 max 255: 1 8 15 22 29 36");
+    std::remove(in("left.pgm").c_str());
+    std::remove(in("left.pgm.pnmhost-tmp").c_str());
     EXPECT_EQ(readFixture(in("victim")), "secret");
     EXPECT_EQ(readFixture(in("other.pgm.pnmhost-tmp")), "planted");
     EXPECT_NE(statusOf(in("other.pgm")).st_ino, statusOf(in("other.pgm.pnmhost-tmp")).st_ino);
