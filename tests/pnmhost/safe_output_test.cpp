@@ -297,6 +297,23 @@ TEST(SafeOutput, FifoReceivesTheWholeFile)
     }
 }
 
+// A link of the test's own to the process's standard output, as /dev/stdout is: the image goes
+// into whatever standard output is (here a file the shell appends to), and the link stays.
+TEST(SafeOutput, LinkToStandardOutputWritesIntoIt)
+{
+    freshDirectory(folder);
+    writeFixture(in("in.pgm"), graymap(3, 2, 1));
+    ASSERT_EQ(runPnmhost("convert " + in("in.pgm") + " " + in("file.pgm")).status, 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", in("stdout").c_str()), 0);
+    writeFixture(in("captured"), "before\n");
+    const PnmhostRun run = runPnmhost("convert " + in("in.pgm") + " " + in("stdout") + " --to P5 >>" + in("captured"));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFixture(in("captured")), "before\n" + readFixture(in("file.pgm")) + in("in.pgm") + ": saved as " +
+                                               in("stdout") + " (P5, 3 x 2, 8 bits per pixel)\n");
+    EXPECT_TRUE(S_ISLNK(statusOf(in("stdout"), false).st_mode));
+    EXPECT_EQ(directoryEntries(folder), (std::vector<std::string>{"captured", "file.pgm", "in.pgm", "stdout"}));
+}
+
 // A small file system filled up: the save fails, old OUT stays byte for byte, nothing is left.
 // One image larger than the kernel's stream buffer fails on a write, a small one at the close.
 TEST(SafeOutput, FullDiskLeavesOldOutAsItWas)

@@ -66,7 +66,7 @@ int openForReading(const std::string& name)
 
 int openForWriting(const std::string& name)
 {
-    return _open(name.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    return _open(name.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
 }
 
 int createExclusive(const std::string& path)
@@ -104,7 +104,7 @@ int openForWriting(const std::string& name)
 {
     int file;
     do {
-        file = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        file = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     } while (file < 0 && errno == EINTR);
     return file;
 }

@@ -9,7 +9,8 @@
 // For reading, held as long as it is open; on Windows nobody may write the file or rename
 // another over it meanwhile.
 int openForReading(const std::string& name);
-// An existing file, device or FIFO for writing, neither created nor emptied.
+// An existing file, device or FIFO for writing at its end, neither created nor emptied: a file
+// that a shell opened for pnmhost's standard output with >> keeps what it held.
 int openForWriting(const std::string& name);
 // A new file that nobody else can have made, never through a link; only its owner may read it.
 int createExclusive(const std::string& path);
