@@ -54,10 +54,11 @@ void convertTasks(Batch* batch)
     initForwardingContext(&counts, &hostContext);
     // One bitmap for all of this thread's files: its storage is reused where it is large enough.
     HostImage image{};
+    SaveFolders folders;
     const std::size_t count = batch->tasks->size();
     for (std::size_t i = batch->next++; i < count; i = batch->next++) {
         ConvertOutcome outcome =
-            convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false, &image);
+            convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false, &image, &folders);
         const std::lock_guard<std::mutex> lock(batch->lock);
         batch->outcomes[i] = std::move(outcome);
         batch->done[i] = true;
@@ -65,6 +66,7 @@ void convertTasks(Batch* batch)
         ++batch->doneCount;
         showProgress(&batch->bar, batch->doneCount, static_cast<std::int32_t>(count));
     }
+    removeSaveFolders(&folders);
 }
 
 }  // namespace

@@ -125,11 +125,13 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
     HostImage image{};
+    SaveFolders folders;
     // A BMP is written by pnmhost from the whole image; a PNM file streams from load to save.
     const ConvertOutcome outcome =
         namesBmpFile(task.out)
-            ? convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image)
+            ? convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image, &folders)
             : convertStreamed(entries, task, standardErrorIsTerminal());
+    removeSaveFolders(&folders);
     if (!outcome.saved) {
         std::cerr << outcome.line << '\n';
         return ExitRefused;

@@ -44,7 +44,7 @@ ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std:
 
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
-                           HostImage* bitmap)
+                           HostImage* bitmap, SaveFolders* folders)
 {
     PinnedInput input;
     const std::string inputProblem = pinInput(task.in, &input);
@@ -66,7 +66,7 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     if (!load) return ConvertOutcome{false, loadProblem};
 
     OutputTarget target;
-    const std::string outputProblem = prepareOutput(task.out, &target);
+    const std::string outputProblem = prepareOutput(task.out, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     if (namesBmpFile(task.out)) {
         const std::int32_t result = writeBmpFile(target.savePath, &image) ? Success : WriteFailed;

@@ -26,10 +26,11 @@ struct ConvertOutcome {
 
 // The module reads and writes through hostContext, whose table forwards into `counts`: the
 // calling thread's own. With `progress`, a bar on standard error for a long load or save. The
-// image is loaded into `bitmap`, whose storage a thread may keep from one file to the next.
+// image is loaded into `bitmap`, whose storage a thread may keep from one file to the next, as
+// it keeps its private `folders`.
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
-                           HostImage* bitmap);
+                           HostImage* bitmap, SaveFolders* folders);
 
 // The ends of a conversion, shared by every way of converting. OUT refused before any save:
 ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason);

@@ -42,10 +42,15 @@ bool isStreamNode(const struct stat& status)
     return (status.st_mode & _S_IFMT) == _S_IFCHR;
 }
 
-std::string followLinks(const std::string& path, bool* throughProcess)
+std::string followLinks(const std::string& path, const struct stat&, bool* throughProcess)
 {
     *throughProcess = false;
     return path;
+}
+
+int linkStatus(const char* path, struct stat* status)
+{
+    return stat(path, status);
 }
 
 bool mayWrite(const std::string& path)
@@ -69,17 +74,17 @@ bool isStreamNode(const struct stat& status)
            S_ISSOCK(status.st_mode);
 }
 
-// The file a chain of links ends at, each relative link taken from its own folder. A chain
-// through the process's own descriptors (/proc, /dev/fd) names an open file rather than a path
-// that can be replaced: `throughProcess` says so.
-std::string followLinks(const std::string& path, bool* throughProcess)
+// The file a chain of links ends at, each relative link taken from its own folder, `status`
+// being the first one's own (lstat). A chain through the process's own descriptors (/proc,
+// /dev/fd) names an open file rather than a path that can be replaced: `throughProcess` says so.
+std::string followLinks(const std::string& path, struct stat status, bool* throughProcess)
 {
     std::string current = path;
     *throughProcess = false;
     for (int depth = 0; depth < 40; ++depth) {
         if (current.rfind("/proc/", 0) == 0 || current.rfind("/dev/fd/", 0) == 0) *throughProcess = true;
-        struct stat status;
-        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        if (depth > 0 && lstat(current.c_str(), &status) != 0) return current;
+        if (!S_ISLNK(status.st_mode)) return current;
         std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
         const ssize_t length = readlink(current.c_str(), &link[0], link.size());
         if (length < 0) return current;
@@ -87,6 +92,11 @@ std::string followLinks(const std::string& path, bool* throughProcess)
         current = link[0] == '/' ? link : folderOf(current) + "/" + link;
     }
     return current;
+}
+
+int linkStatus(const char* path, struct stat* status)
+{
+    return lstat(path, status);
 }
 
 bool mayWrite(const std::string& path)
@@ -124,21 +134,47 @@ std::string copyInto(const std::string& saved, const std::string& node)
     return problem;
 }
 
+// The run's private folder in `parent`, made at the first save there. Empty, with the reason,
+// when it cannot be made.
+std::string privateFolderIn(const std::string& parent, SaveFolders* folders, std::string* reason)
+{
+    for (std::size_t i = 0; i < folders->parents.size(); ++i) {
+        if (folders->parents[i] == parent) return folders->folders[i];
+    }
+    const std::string folder = makePrivateFolder(parent, reason);
+    if (!folder.empty()) {
+        folders->parents.push_back(parent);
+        folders->folders.push_back(folder);
+    }
+    return folder;
+}
+
 }  // namespace
 
-std::string prepareOutput(const std::string& out, OutputTarget* target)
+void removeSaveFolders(SaveFolders* folders)
+{
+    for (const std::string& folder : folders->folders) removePrivateFolder(folder);
+    *folders = SaveFolders{};
+}
+
+std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target)
 {
     *target = OutputTarget{};
+    // What OUT itself is, and (for a link) what it leads to.
     struct stat status;
-    const bool exists = stat(out.c_str(), &status) == 0;
+    bool exists = linkStatus(out.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) return systemReason();
     bool throughProcess = false;
-    const std::string path = followLinks(out, &throughProcess);
+    const std::string path = exists ? followLinks(out, status, &throughProcess) : out;
+    if (path != out || throughProcess) {
+        exists = stat(out.c_str(), &status) == 0;
+        if (!exists && errno != ENOENT) return systemReason();
+    }
     std::string reason;
     if (exists && (isStreamNode(status) || throughProcess)) {
         target->path = out;
         target->direct = true;
-        target->folder = makePrivateFolder(temporaryParent(), &reason);
+        target->folder = privateFolderIn(temporaryParent(), folders, &reason);
         if (target->folder.empty()) return "cannot make a temporary folder: " + reason;
         target->savePath = target->folder + "/" + savedFileName;
         return "";
@@ -147,14 +183,15 @@ std::string prepareOutput(const std::string& out, OutputTarget* target)
     if (exists && !mayWrite(out)) return "cannot write " + out + ": " + systemReason();
 
     const std::string folder = folderOf(path);
-    struct stat folderStatus;
-    if (stat(folder.c_str(), &folderStatus) != 0) {
-        if (errno == ENOENT) return "folder " + folder + " does not exist";
-        return "folder " + folder + ": " + systemReason();
+    target->folder = privateFolderIn(folder, folders, &reason);
+    if (target->folder.empty()) {
+        struct stat folderStatus;
+        if (stat(folder.c_str(), &folderStatus) != 0 && errno == ENOENT) return "folder " + folder + " does not exist";
+        if (stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_IFMT) != S_IFDIR) {
+            return folder + " is not a folder";
+        }
+        return "cannot make a temporary folder in " + folder + ": " + reason;
     }
-    if ((folderStatus.st_mode & S_IFMT) != S_IFDIR) return folder + " is not a folder";
-    target->folder = makePrivateFolder(folder, &reason);
-    if (target->folder.empty()) return "cannot make a temporary folder in " + folder + ": " + reason;
     target->path = path;
     target->savePath = target->folder + "/" + savedFileName;
     target->keepsOld = exists;
@@ -172,17 +209,18 @@ std::string commitOutput(OutputTarget* target)
     } else if (target->keepsOld) {
         keepModeAndOwner(*target);
     }
-    if (!target->direct && !renameOver(target->savePath, target->path)) {
+    if (target->direct) {
+        abandonOutput(target);
+    } else if (!renameOver(target->savePath, target->path)) {
         problem = "cannot put the new file in place of " + target->path + ": " + systemReason() +
                   " (the new file was removed)";
+        abandonOutput(target);
     }
-    abandonOutput(target);
     return problem;
 }
 
 void abandonOutput(OutputTarget* target)
 {
     // Nobody but this run can have put anything into the private folder.
-    removePrivateFolder(target->folder, savedFileName);
-    target->folder.clear();
+    std::remove(target->savePath.c_str());
 }

@@ -7,11 +7,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// The private folders of one run, or of one thread of a batch: one for each folder it saves
+// into, made at the first save there and kept empty between saves, so that a batch into one
+// folder makes a single one.
+struct SaveFolders {
+    std::vector<std::string> parents;  // a folder saved into (the temporary files' for direct saves)
+    std::vector<std::string> folders;  // the private folder made there
+};
+// Removes the folders, which no save holds any more; nothing else.
+void removeSaveFolders(SaveFolders* folders);
 
 struct OutputTarget {
     std::string path;      // the file replaced: OUT, or the file OUT's links lead to
     bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
-    std::string folder;    // the private folder: beside `path`, or for a direct one with the temporary files
+    std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
     std::string savePath;  // the name the module saves to
     bool keepsOld;         // a regular file stood at `path`: its mode and owner carry over
     unsigned mode;
@@ -20,8 +31,8 @@ struct OutputTarget {
 };
 
 // Empty when the save may go ahead; else why OUT cannot be written ("folder d does not exist").
-std::string prepareOutput(const std::string& out, OutputTarget* target);
+std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target);
 // Puts the complete save in OUT's place. Empty on success; else why not, with the new file gone.
 std::string commitOutput(OutputTarget* target);
-// After a failed save: removes what this run made for it, and nothing else.
+// After a failed save: removes the file this run's save made, and nothing else.
 void abandonOutput(OutputTarget* target);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -28,18 +29,28 @@ std::string nameForHeldFile(const std::string& name, int)
 
 #else
 
+// Whether /proc/self/fd names this process's open files (it is not mounted everywhere).
+bool processFilesNamed()
+{
+    static const bool named = [] {
+        const int file = openForReading("/proc/self/fd");
+        if (file < 0) return false;
+        const std::string own = "/proc/self/fd/" + std::to_string(file);
+        struct stat held;
+        struct stat viaOwn;
+        const bool same = fstat(file, &held) == 0 && stat(own.c_str(), &viaOwn) == 0 &&
+                          held.st_dev == viaOwn.st_dev && held.st_ino == viaOwn.st_ino;
+        closeFile(file);
+        return same;
+    }();
+    return named;
+}
+
 // The process's own name for the open file: whatever is renamed over IN's name later, this one
 // still leads to the file that was opened.
 std::string nameForHeldFile(const std::string& name, int file)
 {
-    const std::string own = "/proc/self/fd/" + std::to_string(file);
-    struct stat held;
-    struct stat viaOwn;
-    if (fstat(file, &held) == 0 && stat(own.c_str(), &viaOwn) == 0 && held.st_dev == viaOwn.st_dev &&
-        held.st_ino == viaOwn.st_ino) {
-        return own;
-    }
-    return name;
+    return processFilesNamed() ? "/proc/self/fd/" + std::to_string(file) : name;
 }
 
 #endif
@@ -65,12 +76,13 @@ std::string pinInput(const std::string& name, PinnedInput* input)
 {
     *input = PinnedInput{name, name, -1, ""};
     struct stat status;
-    // Windows opens no folder as a file, and says so less plainly.
-    if (stat(name.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR) {
-        return std::strerror(EISDIR);
-    }
     input->file = openForReading(name);
-    if (input->file < 0) return systemReason();
+    if (input->file < 0) {
+        // Windows opens no folder as a file, and says so less plainly.
+        const std::string reason = systemReason();
+        const bool folder = stat(name.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
+        return folder ? std::strerror(EISDIR) : reason;
+    }
     if (fstat(input->file, &status) != 0) return systemReason();
     if ((status.st_mode & S_IFMT) == S_IFDIR) return std::strerror(EISDIR);
     if ((status.st_mode & S_IFMT) == S_IFREG) {
@@ -87,7 +99,11 @@ void releaseInput(PinnedInput* input)
 {
     if (input->file >= 0) closeFile(input->file);
     input->file = -1;
-    removePrivateFolder(input->copyFolder, input->copyFolder.empty() ? "" : copyFileName);
+    if (!input->copyFolder.empty()) {
+        // The copy is this run's own: nobody else can enter its folder.
+        std::remove(input->loadName.c_str());
+        removePrivateFolder(input->copyFolder);
+    }
     input->copyFolder.clear();
 }
 

@@ -65,10 +65,9 @@ std::string makePrivateFolder(const std::string& parent, std::string* reason)
     return "";
 }
 
-void removePrivateFolder(const std::string& folder, const std::string& file)
+void removePrivateFolder(const std::string& folder)
 {
     if (folder.empty()) return;
-    if (!file.empty()) std::remove((folder + "/" + file).c_str());
 #if defined(_WIN32)
     _rmdir(folder.c_str());
 #else

@@ -7,7 +7,7 @@
 // Makes "PARENT/.pnmhost-XXXXXXXX" (mode 0700 where the system has modes), a name no one else
 // holds. Empty, with the system's reason in `reason`, when it cannot be made.
 std::string makePrivateFolder(const std::string& parent, std::string* reason);
-// Removes `file` inside the folder when this run made it there, then the folder if it is empty.
-void removePrivateFolder(const std::string& folder, const std::string& file);
+// Removes the folder if it is empty; nothing else.
+void removePrivateFolder(const std::string& folder);
 // The system's reason for the latest failed call, as strerror says it.
 std::string systemReason();

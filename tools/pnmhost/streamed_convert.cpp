@@ -128,7 +128,7 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
 
 // The conversion of a pinned IN: fltInfo and fltLoad read the same file.
 ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& task, const PinnedInput& input,
-                             bool progress)
+                             SaveFolders* folders, bool progress)
 {
     StreamCounts counts;
     RuntimeContext hostContext;
@@ -148,7 +148,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
     }
     OutputTarget target;
-    const std::string outputProblem = prepareOutput(task.out, &target);
+    const std::string outputProblem = prepareOutput(task.out, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
     ProgressBar bar;
@@ -200,7 +200,9 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
         releaseInput(&input);
         return ConvertOutcome{false, inputRefusalLine(task.in, inputProblem)};
     }
-    const ConvertOutcome outcome = convertPinned(entries, task, input, progress);
+    SaveFolders folders;
+    const ConvertOutcome outcome = convertPinned(entries, task, input, &folders, progress);
+    removeSaveFolders(&folders);
     releaseInput(&input);
     return outcome;
 }
