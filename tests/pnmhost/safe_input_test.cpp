@@ -121,6 +121,21 @@ TEST(SafeInput, UnreadableFileSaysPermissionDenied)
     EXPECT_EQ(run.status, 1);
 }
 
+// A file the system refuses to read: the process's own memory file answers an I/O error at its
+// start. Every command says so, none calls it a bad or truncated file.
+TEST(SafeInput, ReadErrorIsNoTruncation)
+{
+    freshDirectory(folder);
+    ASSERT_EQ(symlink("/proc/self/mem", in("mem").c_str()), 0);
+    for (const char* command : {"check ", "info ", "convert "}) {
+        const bool convert = command[0] == 'c' && command[1] == 'o';
+        const PnmhostRun run = runPnmhost(command + in("mem") + (convert ? " " + in("out.pgm") : ""));
+        EXPECT_EQ(run.errors, in("mem") + ": read error: ReadFailed (the system could not read the file)\n") << command;
+        EXPECT_EQ(run.status, 1);
+    }
+    EXPECT_EQ(directoryEntries(folder), std::vector<std::string>{"mem"});
+}
+
 // Standard input from a pipe, as /dev/stdin: described and loaded from one copy, for check and
 // for convert.
 TEST(SafeInput, StandardInputFromAPipe)

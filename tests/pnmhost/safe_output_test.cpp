@@ -315,7 +315,8 @@ TEST(SafeOutput, LinkToStandardOutputWritesIntoIt)
 }
 
 // A small file system filled up: the save fails, old OUT stays byte for byte, nothing is left.
-// One image larger than the kernel's stream buffer fails on a write, a small one at the close.
+// One image larger than the kernel's stream buffer fails on a write, a small one at the close;
+// a BMP the same.
 TEST(SafeOutput, FullDiskLeavesOldOutAsItWas)
 {
     freshDirectory(folder);
@@ -325,16 +326,20 @@ TEST(SafeOutput, FullDiskLeavesOldOutAsItWas)
     }
     writeFixture(in("large.pgm"), graymap(1500, 1000, 1));
     writeFixture(in("small.pgm"), graymap(100, 100, 2));
-    writeFixture(in("small/filler"), std::string(250 * 1024, 'x'));
+    writeFixture(in("small/filler"), std::string(240 * 1024, 'x'));
     const std::string old = "P5\n1 1\n255\n*";
     writeFixture(in("small/out.pgm"), old);
-    for (const char* image : {"large.pgm", "small.pgm"}) {
-        const PnmhostRun run = runPnmhost("convert " + in(image) + " " + in("small/out.pgm"));
-        EXPECT_EQ(run.errors, in("small/out.pgm") + ": not saved: WriteFailed (the file could not be written completely)\n")
-            << image;
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(readFixture(in("small/out.pgm")), old);
-        EXPECT_EQ(directoryEntries(in("small")), (std::vector<std::string>{"filler", "out.pgm"}));
+    writeFixture(in("small/out.bmp"), old);
+    ASSERT_EQ(readFixture(in("small/out.bmp")), old) << "the small file system should still hold the old files";
+    for (const char* out : {"small/out.pgm", "small/out.bmp"}) {
+        for (const char* image : {"large.pgm", "small.pgm"}) {
+            const PnmhostRun run = runPnmhost("convert " + in(image) + " " + in(out));
+            EXPECT_EQ(run.errors, in(out) + ": not saved: WriteFailed (the file could not be written completely)\n")
+                << image;
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(readFixture(in(out)), old);
+            EXPECT_EQ(directoryEntries(in("small")), (std::vector<std::string>{"filler", "out.bmp", "out.pgm"}));
+        }
     }
     umount(in("small").c_str());
 }

@@ -5,6 +5,7 @@
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
+#include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/format_magic.h"
@@ -72,12 +73,18 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
             continue;
         }
         FileInfo info{};
-        // No context of our own: the module reads through the kernel's default streams, which
-        // gave us the handle.
-        const std::int32_t result = hostDescribeOpenFile(entries, handle, nullptr, &info);
+        // The module reads through a table that forwards to the kernel's default streams, which
+        // gave us the handle, counting the reads the system refused.
+        StreamCounts counts;
+        RuntimeContext hostContext;
+        initForwardingContext(&counts, &hostContext);
+        const std::int32_t result = hostDescribeOpenFile(entries, handle, &hostContext, &info);
         kernelClose(handle, 0);
         if (result == Success) {
             printDescription(name, info, options.json, out);
+        } else if (counts.failedReads != 0) {
+            printRefusal(name, "read error", result, "the system could not read the file", options.json, out, err);
+            status = ExitRefused;
         } else {
             printRefusal(name, "refused", result, headerRefusalMeaning(input.loadName, result), options.json,
                          out, err);

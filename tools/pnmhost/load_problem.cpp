@@ -24,6 +24,9 @@ std::string loadProblemLine(const std::string& file, const std::string& readPath
     if (outcome.infoResult == OpenFailed && outcome.loadResult == 0) {
         return refusalLine(file, "cannot open", OpenFailed, plainMeaning(OpenFailed));
     }
+    if (outcome.infoResult != Success && outcome.readFailed) {
+        return refusalLine(file, "read error", outcome.infoResult, "the system could not read the file");
+    }
     if (outcome.infoResult != Success) {
         return refusalLine(file, "refused", outcome.infoResult,
                            headerRefusalMeaning(readPath, outcome.infoResult));

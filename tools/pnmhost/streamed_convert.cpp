@@ -136,6 +136,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     const char* inName = input.loadName.c_str();
     LoadOutcome loaded{};
     loaded.infoResult = hostDescribeFile(entries, inName, &hostContext, &loaded.info);
+    loaded.readFailed = counts.failedReads != 0;
     if (loaded.infoResult != Success) {
         return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
     }
