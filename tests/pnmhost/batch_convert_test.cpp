@@ -129,8 +129,8 @@ TEST(BatchConvert, EachLineIsPrintedOnceItsFileIsDone)
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
-// With 1 GB of address space, 256 threads of 8 MiB stacks cannot all start: the batch runs on
-// those that did, says so, and converts every file.
+// With 1 GB of address space, 256 threads of 256 MiB stacks cannot all start (three do, and
+// leave room for the files' buffers): the batch runs on those, says so, and converts every file.
 TEST(BatchConvert, ThreadsTheSystemRefusesAreDoneWithout)
 {
     freshDirectory("pnmhost_batch_limit");
@@ -144,7 +144,7 @@ TEST(BatchConvert, ThreadsTheSystemRefusesAreDoneWithout)
         lines += name + ": saved as pnmhost_batch_limit/out/f" + std::to_string(1000 + i) +
                  ".pgm (P5, 1 x 1, 8 bits per pixel)\n";
     }
-    const PnmhostRun run = runPnmhostAfter("ulimit -s 8192; ulimit -v 1000000;",
+    const PnmhostRun run = runPnmhostAfter("ulimit -s 262144; ulimit -v 1000000;",
                                            "convert --jobs 256 --to P5 --out-dir pnmhost_batch_limit/out" + files);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, lines);

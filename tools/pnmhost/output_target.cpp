@@ -203,20 +203,19 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
 
 std::string commitOutput(OutputTarget* target)
 {
-    std::string problem;
     if (target->direct) {
-        problem = copyInto(target->savePath, target->path);
-    } else if (target->keepsOld) {
-        keepModeAndOwner(*target);
-    }
-    if (target->direct) {
+        const std::string problem = copyInto(target->savePath, target->path);
         abandonOutput(target);
-    } else if (!renameOver(target->savePath, target->path)) {
-        problem = "cannot put the new file in place of " + target->path + ": " + systemReason() +
-                  " (the new file was removed)";
-        abandonOutput(target);
+        return problem;
     }
-    return problem;
+    if (target->keepsOld) keepModeAndOwner(*target);
+    if (!renameOver(target->savePath, target->path)) {
+        const std::string problem = "cannot put the new file in place of " + target->path + ": " +
+                                    systemReason() + " (the new file was removed)";
+        abandonOutput(target);
+        return problem;
+    }
+    return "";
 }
 
 void abandonOutput(OutputTarget* target)
