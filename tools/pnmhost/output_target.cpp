@@ -1,16 +1,11 @@
 #include "tools/pnmhost/output_target.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
 #include <unistd.h>
 #endif
 
@@ -37,54 +32,27 @@ std::string folderOf(const std::string& path)
 
 #if defined(_WIN32)
 
-bool isStreamNode(const struct stat& status)
-{
-    return (status.st_mode & _S_IFMT) == _S_IFCHR;
-}
-
-std::string followLinks(const std::string& path, const struct stat&, bool* throughProcess)
+std::string followLinks(const std::string& path, bool* throughProcess)
 {
     *throughProcess = false;
     return path;
-}
-
-int linkStatus(const char* path, struct stat* status)
-{
-    return stat(path, status);
-}
-
-bool mayWrite(const std::string& path)
-{
-    return _access(path.c_str(), 2) == 0;
-}
-
-bool renameOver(const std::string& from, const std::string& to)
-{
-    // The C runtime's rename refuses an existing target on Windows.
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 void keepModeAndOwner(const OutputTarget&) {}
 
 #else
 
-bool isStreamNode(const struct stat& status)
-{
-    return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISFIFO(status.st_mode) ||
-           S_ISSOCK(status.st_mode);
-}
-
-// The file a chain of links ends at, each relative link taken from its own folder, `status`
-// being the first one's own (lstat). A chain through the process's own descriptors (/proc,
-// /dev/fd) names an open file rather than a path that can be replaced: `throughProcess` says so.
-std::string followLinks(const std::string& path, struct stat status, bool* throughProcess)
+// The file a chain of links from `path` (a link) ends at, each relative link taken from its own
+// folder. A chain through the process's own descriptors (/proc, /dev/fd) names an open file
+// rather than a path that can be replaced: `throughProcess` says so.
+std::string followLinks(const std::string& path, bool* throughProcess)
 {
     std::string current = path;
     *throughProcess = false;
     for (int depth = 0; depth < 40; ++depth) {
         if (current.rfind("/proc/", 0) == 0 || current.rfind("/dev/fd/", 0) == 0) *throughProcess = true;
-        if (depth > 0 && lstat(current.c_str(), &status) != 0) return current;
-        if (!S_ISLNK(status.st_mode)) return current;
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
         std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
         const ssize_t length = readlink(current.c_str(), &link[0], link.size());
         if (length < 0) return current;
@@ -92,21 +60,6 @@ std::string followLinks(const std::string& path, struct stat status, bool* throu
         current = link[0] == '/' ? link : folderOf(current) + "/" + link;
     }
     return current;
-}
-
-int linkStatus(const char* path, struct stat* status)
-{
-    return lstat(path, status);
-}
-
-bool mayWrite(const std::string& path)
-{
-    return access(path.c_str(), W_OK) == 0;
-}
-
-bool renameOver(const std::string& from, const std::string& to)
-{
-    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Only root may give a file away; everyone else keeps the permission bits of the file replaced.
@@ -161,17 +114,18 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
 {
     *target = OutputTarget{};
     // What OUT itself is, and (for a link) what it leads to.
-    struct stat status;
-    bool exists = linkStatus(out.c_str(), &status) == 0;
+    FileStatus status;
+    bool exists = fileStatus(out, true, &status);
     if (!exists && errno != ENOENT) return systemReason();
     bool throughProcess = false;
-    const std::string path = exists ? followLinks(out, status, &throughProcess) : out;
-    if (path != out || throughProcess) {
-        exists = stat(out.c_str(), &status) == 0;
+    std::string path = out;
+    if (exists && status.kind == FileKind::link) {
+        path = followLinks(out, &throughProcess);
+        exists = fileStatus(out, false, &status);
         if (!exists && errno != ENOENT) return systemReason();
     }
     std::string reason;
-    if (exists && (isStreamNode(status) || throughProcess)) {
+    if (exists && (status.kind == FileKind::streamNode || throughProcess)) {
         target->path = out;
         target->direct = true;
         target->folder = privateFolderIn(temporaryParent(), folders, &reason);
@@ -179,25 +133,24 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         target->savePath = target->folder + "/" + savedFileName;
         return "";
     }
-    if (exists && (status.st_mode & S_IFMT) == S_IFDIR) return out + " is a folder";
+    if (exists && status.kind == FileKind::folder) return out + " is a folder";
     if (exists && !mayWrite(out)) return "cannot write " + out + ": " + systemReason();
 
     const std::string folder = folderOf(path);
     target->folder = privateFolderIn(folder, folders, &reason);
     if (target->folder.empty()) {
-        struct stat folderStatus;
-        if (stat(folder.c_str(), &folderStatus) != 0 && errno == ENOENT) return "folder " + folder + " does not exist";
-        if (stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_IFMT) != S_IFDIR) {
-            return folder + " is not a folder";
-        }
+        FileStatus folderStatus;
+        const bool found = fileStatus(folder, false, &folderStatus);
+        if (!found && errno == ENOENT) return "folder " + folder + " does not exist";
+        if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
     target->path = path;
     target->savePath = target->folder + "/" + savedFileName;
     target->keepsOld = exists;
-    target->mode = static_cast<unsigned>(status.st_mode);
-    target->owner = static_cast<unsigned>(status.st_uid);
-    target->group = static_cast<unsigned>(status.st_gid);
+    target->mode = status.mode;
+    target->owner = status.owner;
+    target->group = status.group;
     return "";
 }
 
@@ -221,5 +174,5 @@ std::string commitOutput(OutputTarget* target)
 void abandonOutput(OutputTarget* target)
 {
     // Nobody but this run can have put anything into the private folder.
-    std::remove(target->savePath.c_str());
+    removeFile(target->savePath);
 }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -75,17 +74,17 @@ std::string copyIntoPrivateFolder(int source, PinnedInput* input)
 std::string pinInput(const std::string& name, PinnedInput* input)
 {
     *input = PinnedInput{name, name, -1, ""};
-    struct stat status;
+    FileStatus status;
     input->file = openForReading(name);
     if (input->file < 0) {
         // Windows opens no folder as a file, and says so less plainly.
         const std::string reason = systemReason();
-        const bool folder = stat(name.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
+        const bool folder = fileStatus(name, false, &status) && status.kind == FileKind::folder;
         return folder ? std::strerror(EISDIR) : reason;
     }
-    if (fstat(input->file, &status) != 0) return systemReason();
-    if ((status.st_mode & S_IFMT) == S_IFDIR) return std::strerror(EISDIR);
-    if ((status.st_mode & S_IFMT) == S_IFREG) {
+    if (!openFileStatus(input->file, &status)) return systemReason();
+    if (status.kind == FileKind::folder) return std::strerror(EISDIR);
+    if (status.kind == FileKind::regular) {
         input->loadName = nameForHeldFile(name, input->file);
         return "";
     }
@@ -101,7 +100,7 @@ void releaseInput(PinnedInput* input)
     input->file = -1;
     if (!input->copyFolder.empty()) {
         // The copy is this run's own: nobody else can enter its folder.
-        std::remove(input->loadName.c_str());
+        removeFile(input->loadName);
         removePrivateFolder(input->copyFolder);
     }
     input->copyFolder.clear();

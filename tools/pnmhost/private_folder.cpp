@@ -8,12 +8,12 @@
 #include <random>
 
 #if defined(_WIN32)
-#include <direct.h>
 #include <process.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "tools/pnmhost/system_files.h"
 
 namespace {
 
@@ -37,15 +37,6 @@ std::string randomSuffix()
     return text;
 }
 
-int makeFolder(const std::string& path)
-{
-#if defined(_WIN32)
-    return _mkdir(path.c_str());
-#else
-    return mkdir(path.c_str(), 0700);
-#endif
-}
-
 }  // namespace
 
 std::string systemReason()
@@ -67,10 +58,5 @@ std::string makePrivateFolder(const std::string& parent, std::string* reason)
 
 void removePrivateFolder(const std::string& folder)
 {
-    if (folder.empty()) return;
-#if defined(_WIN32)
-    _rmdir(folder.c_str());
-#else
-    rmdir(folder.c_str());
-#endif
+    if (!folder.empty()) removeFolder(folder);
 }

@@ -1,6 +1,7 @@
 #include "tools/pnmhost/system_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #if defined(_WIN32)
+#include <direct.h>
 #include <io.h>
 #include <share.h>
 #include <windows.h>
@@ -20,6 +22,30 @@
 namespace {
 
 constexpr std::size_t copyChunk = 1 << 20;
+
+FileKind kindOf(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG: return FileKind::regular;
+    case S_IFDIR: return FileKind::folder;
+#if defined(_WIN32)
+    case _S_IFCHR: return FileKind::streamNode;
+#else
+    case S_IFLNK: return FileKind::link;
+    case S_IFCHR:
+    case S_IFBLK:
+    case S_IFIFO:
+    case S_IFSOCK: return FileKind::streamNode;
+#endif
+    default: return FileKind::other;
+    }
+}
+
+FileStatus statusFrom(const struct stat& system)
+{
+    const auto mode = static_cast<unsigned>(system.st_mode);
+    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid)};
+}
 
 #if defined(_WIN32)
 
@@ -79,6 +105,35 @@ int closeFile(int file)
     return _close(file);
 }
 
+bool fileStatus(const std::string& path, bool, FileStatus* status)
+{
+    struct stat system;
+    if (stat(path.c_str(), &system) != 0) return false;
+    *status = statusFrom(system);
+    return true;
+}
+
+bool mayWrite(const std::string& path)
+{
+    return _access(path.c_str(), 2) == 0;
+}
+
+bool renameOver(const std::string& from, const std::string& to)
+{
+    // The C runtime's rename refuses an existing target on Windows.
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+int makeFolder(const std::string& path)
+{
+    return _mkdir(path.c_str());
+}
+
+void removeFolder(const std::string& path)
+{
+    _rmdir(path.c_str());
+}
+
 std::string temporaryParent()
 {
     char path[MAX_PATH + 1];
@@ -119,6 +174,34 @@ int closeFile(int file)
     return close(file);
 }
 
+bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status)
+{
+    struct stat system;
+    if ((ownStatus ? lstat(path.c_str(), &system) : stat(path.c_str(), &system)) != 0) return false;
+    *status = statusFrom(system);
+    return true;
+}
+
+bool mayWrite(const std::string& path)
+{
+    return access(path.c_str(), W_OK) == 0;
+}
+
+bool renameOver(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+int makeFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0700);
+}
+
+void removeFolder(const std::string& path)
+{
+    rmdir(path.c_str());
+}
+
 std::string temporaryParent()
 {
     const char* folder = std::getenv("TMPDIR");
@@ -126,6 +209,19 @@ std::string temporaryParent()
 }
 
 #endif
+
+bool openFileStatus(int file, FileStatus* status)
+{
+    struct stat system;
+    if (fstat(file, &system) != 0) return false;
+    *status = statusFrom(system);
+    return true;
+}
+
+void removeFile(const std::string& path)
+{
+    std::remove(path.c_str());
+}
 
 std::string copyAll(int from, int to, std::int64_t mostBytes)
 {

@@ -1,10 +1,34 @@
-// The few file operations pnmhost does itself, beside the module's streams: on descriptors of
-// the C runtime on Windows and of the system elsewhere. -1 (or a non-empty reason) on failure,
-// with errno set.
+// The few file operations pnmhost does itself, beside the module's streams: through the C
+// runtime on Windows and the system's calls elsewhere, all in this one place. -1, false (or a
+// non-empty reason) on failure, with errno set.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+enum class FileKind { regular, folder, link, streamNode, other };
+
+// What stands at a name: a stream node is a character or block device, a FIFO or a socket.
+struct FileStatus {
+    FileKind kind;
+    unsigned mode;   // the permission bits and the type's, as the system gives them
+    unsigned owner;
+    unsigned group;
+};
+
+// False when nothing can be found at `path` (errno ENOENT when there is nothing). A link is
+// followed, unless `ownStatus`: then a link answers for itself (Windows has none to follow).
+bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status);
+bool openFileStatus(int file, FileStatus* status);
+// Whether the caller may write the file, as the system judges it for its real user.
+bool mayWrite(const std::string& path);
+// Renames `from` over `to`, replacing a file that is there.
+bool renameOver(const std::string& from, const std::string& to);
+// A new folder only its owner may enter; fails when the name is taken, never follows a link.
+int makeFolder(const std::string& path);
+// Removes an empty folder; a file.
+void removeFolder(const std::string& path);
+void removeFile(const std::string& path);
 
 // For reading, held as long as it is open; on Windows nobody may write the file or rename
 // another over it meanwhile.
