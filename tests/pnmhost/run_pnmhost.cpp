@@ -79,8 +79,14 @@ std::string commandLine(const std::string& arguments)
 
 PnmhostRun runPnmhost(const std::string& arguments)
 {
+    return runPnmhostAfter("", arguments);
+}
+
+PnmhostRun runPnmhostAfter(const std::string& shellText, const std::string& arguments)
+{
     std::remove(errorsFile);
-    PnmhostRun run = runCommand(commandLine(arguments) + " 2>" + errorsFile);
+    const std::string before = shellText.empty() ? "" : shellText + " ";
+    PnmhostRun run = runCommand(before + commandLine(arguments) + " 2>" + errorsFile);
     run.errors = withoutCarriageReturns(readFixture(errorsFile));
     std::remove(errorsFile);
     return run;

@@ -1,10 +1,10 @@
-// pnmhost's own look at a plain graymap's or pixmap's raster, to tell a file that ends inside a
+// pnmhost's own look at a plain raster, to tell a file that ends inside a
 // row from one with something else than a number in it: the module refuses both alike.
 #pragma once
 
 #include <optional>
 #include <string>
 
-// Whether everything after a "P2" or "P3" header is digits and separators (9, 10, 13, 32, 255).
-// Nothing when the header cannot be read.
+// Whether everything after a "P2" or "P3" header is digits and separators (9, 10, 13, 32, 255),
+// after a "P1" header the digits 0 and 1 and separators. Nothing when the header cannot be read.
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path);
