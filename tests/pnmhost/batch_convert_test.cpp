@@ -2,8 +2,15 @@
 // one loaded module; one broken file among good ones.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
@@ -59,5 +66,99 @@ TEST(BatchConvert, ThreadCountDoesNotChangeTheResult)
         EXPECT_EQ(pnmSummary("pnmhost_batch_jobs/y.pbm"), "P4 1 x 1 max 1: 0") << command;
     }
 }
+
+struct OutDirCase {
+    const char* label;
+    const char* outDir;
+    const char* firstLine;
+};
+
+void PrintTo(const OutDirCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class BatchOutDir : public testing::TestWithParam<OutDirCase> {};
+
+// Every file would fail alike: one usage error, and no file is read.
+TEST_P(BatchOutDir, UnusableFolderIsOneUsageError)
+{
+    const OutDirCase& c = GetParam();
+    freshDirectory("pnmhost_batch_dir");
+    writeFixture("pnmhost_batch_dir/a.pgm", "P2\n1 1\n255\n9\n");
+    writeFixture("pnmhost_batch_dir/b.pgm", "P2\n1 1\n255\n9\n");
+    writeFixture("pnmhost_batch_dir/file", "");
+    const PnmhostRun run = runPnmhost(std::string("convert --to P5 --out-dir ") + c.outDir +
+                                      " pnmhost_batch_dir/a.pgm pnmhost_batch_dir/b.pgm");
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1), c.firstLine);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 2);
+}
+
+const OutDirCase outDirCases[] = {
+    {"Missing", "pnmhost_batch_dir/nowhere", "pnmhost: --out-dir pnmhost_batch_dir/nowhere: No such file or directory\n"},
+    {"NotAFolder", "pnmhost_batch_dir/file", "pnmhost: --out-dir pnmhost_batch_dir/file is not a folder\n"},
+    {"Empty", "\"\"", "pnmhost: --out-dir needs the name of a folder, not an empty one\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Folders, BatchOutDir, testing::ValuesIn(outDirCases),
+                         [](const testing::TestParamInfo<OutDirCase>& info) { return std::string(info.param.label); });
+
+#if !defined(_WIN32)
+
+// The second file is a FIFO nobody writes yet, so the batch waits there: the first file's line
+// must be out by then.
+TEST(BatchConvert, EachLineIsPrintedOnceItsFileIsDone)
+{
+    freshDirectory("pnmhost_batch_early");
+    writeFixture("pnmhost_batch_early/a.pgm", "P2\n1 1\n255\n9\n");
+    ASSERT_EQ(mkfifo("pnmhost_batch_early/b.pgm", 0600), 0);
+    freshDirectory("pnmhost_batch_early/out");
+    PnmhostRun run;
+    std::thread batch([&] {
+        run = runPnmhost("convert --to P5 --out-dir pnmhost_batch_early/out pnmhost_batch_early/a.pgm "
+                         "pnmhost_batch_early/b.pgm >pnmhost_batch_early/lines");
+    });
+    const std::string first = "pnmhost_batch_early/a.pgm: saved as pnmhost_batch_early/out/a.pgm (P5, 1 x 1, 8 bits per pixel)\n";
+    std::string early;
+    for (int wait = 0; wait < 200 && early != first; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        early = readFixture("pnmhost_batch_early/lines");
+    }
+    writeFixture("pnmhost_batch_early/b.pgm", "P2\n1 1\n255\n7\n");
+    batch.join();
+    EXPECT_EQ(early, first);
+    EXPECT_EQ(readFixture("pnmhost_batch_early/lines"),
+              first + "pnmhost_batch_early/b.pgm: saved as pnmhost_batch_early/out/b.pgm (P5, 1 x 1, 8 bits per pixel)\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// With 1 GB of address space, 256 threads of 256 MiB stacks cannot all start (three do, and
+// leave room for the files' buffers): the batch runs on those, says so, and converts every file.
+TEST(BatchConvert, ThreadsTheSystemRefusesAreDoneWithout)
+{
+    freshDirectory("pnmhost_batch_limit");
+    freshDirectory("pnmhost_batch_limit/out");
+    std::string files;
+    std::string lines;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "pnmhost_batch_limit/f" + std::to_string(1000 + i) + ".pgm";
+        writeFixture(name, "P2\n1 1\n255\n9\n");
+        files += " " + name;
+        lines += name + ": saved as pnmhost_batch_limit/out/f" + std::to_string(1000 + i) +
+                 ".pgm (P5, 1 x 1, 8 bits per pixel)\n";
+    }
+    const PnmhostRun run = runPnmhostAfter("ulimit -s 262144; ulimit -v 1000000;",
+                                           "convert --jobs 256 --to P5 --out-dir pnmhost_batch_limit/out" + files);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, lines);
+    EXPECT_EQ(run.errors.rfind("pnmhost: started ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(" of 256 threads (the system refused more); converting on those\n"), std::string::npos);
+    EXPECT_EQ(directoryEntries("pnmhost_batch_limit/out").size(), 300u);
+}
+
+#endif
+#endif
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(CheckCommand, ChecksEveryFileAndFailsForAnyBrokenOne)
               "pnmhost_check_c.pbm: fine: P4, 8 x 1, 1 rows decoded\n");
     EXPECT_EQ(run.errors,
               "pnmhost_check_b.ppm: truncated at row 1 of 2: BadFormat (file ends inside a row)\n"
-              "pnmhost_check_gone.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+              "pnmhost_check_gone.pgm: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
 }
 

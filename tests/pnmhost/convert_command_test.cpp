@@ -180,7 +180,7 @@ TEST(ConvertCommand, MissingInputCannotBeOpened)
     freshDirectory("pnmhost_no_input");
     const PnmhostRun run = runPnmhost("convert pnmhost_no_input/in.pgm pnmhost_no_input/out.pgm");
     EXPECT_EQ(run.errors,
-              "pnmhost_no_input/in.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+              "pnmhost_no_input/in.pgm: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(directoryEntries("pnmhost_no_input"), std::vector<std::string>{});
 }
@@ -197,27 +197,6 @@ TEST(SaveThroughTemporaryFile, SuccessReplacesOutAndLeavesNoTemporaryFile)
     EXPECT_EQ(directoryEntries("pnmhost_replace"), (std::vector<std::string>{"in.pgm", "out.pgm"}));
 }
 
-// A directory where the temporary file belongs makes the module's own open fail: a real failing
-// fltSave, after which the existing OUT must be as it was and nothing new may stand beside it.
-TEST(SaveThroughTemporaryFile, FailedSaveLeavesExistingOutByteForByte)
-{
-    freshDirectory("pnmhost_save_fails");
-    freshDirectory("pnmhost_save_fails/out.pgm.pnmhost-tmp");
-    writeFixture("pnmhost_save_fails/in.ppm", colourFixture);
-    const std::string before = "P5\n1 1\n255\n\x2a and an old tail";
-    writeFixture("pnmhost_save_fails/out.pgm", before);
-    const PnmhostRun run = runPnmhost("convert pnmhost_save_fails/in.ppm pnmhost_save_fails/out.pgm");
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors,
-              "pnmhost_save_fails/out.pgm: not saved: OpenFailed (the file could not be opened) "
-              "writing pnmhost_save_fails/out.pgm.pnmhost-tmp\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(readFixture("pnmhost_save_fails/out.pgm"), before);
-    EXPECT_EQ(directoryEntries("pnmhost_save_fails"),
-              (std::vector<std::string>{"in.ppm", "out.pgm", "out.pgm.pnmhost-tmp/"}));
-    EXPECT_EQ(directoryEntries("pnmhost_save_fails/out.pgm.pnmhost-tmp"), std::vector<std::string>{});
-}
-
 // A file system with room for a few KiB: the kernel's streams hold the saved bytes until the
 // close, which finds no room for them. The save fails, alone or in a batch, every existing OUT
 // keeps its bytes and nothing new stands beside them.
@@ -231,11 +210,11 @@ TEST(SaveThroughTemporaryFile, AFullFileSystemLeavesExistingOutByteForByte)
     freshDirectory(out);
     const std::string before = "P5\n1 1\n255\n\x2a and an old tail";
     writeFixture(out + "/a.pgm", before);
-    const std::string refusal = ": not saved: WriteFailed (the file could not be written completely) writing ";
+    const std::string refusal = ": not saved: WriteFailed (the file could not be written completely)\n";
 
     const PnmhostRun one = runPnmhost("convert pnmhost_full_in/a.pgm " + out + "/a.pgm");
     EXPECT_EQ(one.output, "");
-    EXPECT_EQ(one.errors, out + "/a.pgm" + refusal + out + "/a.pgm.pnmhost-tmp\n");
+    EXPECT_EQ(one.errors, out + "/a.pgm" + refusal);
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(readFixture(out + "/a.pgm"), before);
     EXPECT_EQ(directoryEntries(out), std::vector<std::string>{"a.pgm"});
@@ -243,23 +222,22 @@ TEST(SaveThroughTemporaryFile, AFullFileSystemLeavesExistingOutByteForByte)
     const PnmhostRun batch =
         runPnmhost("convert --jobs 2 --out-dir " + out + " --to P5 pnmhost_full_in/a.pgm pnmhost_full_in/b.pgm");
     EXPECT_EQ(batch.output, "");
-    EXPECT_EQ(batch.errors, out + "/a.pgm" + refusal + out + "/a.pgm.pnmhost-tmp\n" + out + "/b.pgm" +
-                                refusal + out + "/b.pgm.pnmhost-tmp\n");
+    EXPECT_EQ(batch.errors, out + "/a.pgm" + refusal + out + "/b.pgm" + refusal);
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(readFixture(out + "/a.pgm"), before);
     EXPECT_EQ(directoryEntries(out), std::vector<std::string>{"a.pgm"});
 }
 
-// The module saved the temporary file completely, but it cannot take OUT's place: it is removed.
-TEST(SaveThroughTemporaryFile, TemporaryFileThatCannotReplaceOutIsRemoved)
+// An OUT that is a folder is no file to replace: refused before anything is written, and
+// nothing is left beside it.
+TEST(SaveThroughTemporaryFile, OutThatIsAFolderIsRefused)
 {
     freshDirectory("pnmhost_rename_fails");
     freshDirectory("pnmhost_rename_fails/out.pgm");
     writeFixture("pnmhost_rename_fails/in.ppm", colourFixture);
     const PnmhostRun run = runPnmhost("convert pnmhost_rename_fails/in.ppm pnmhost_rename_fails/out.pgm");
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "pnmhost_rename_fails/out.pgm: not saved: cannot rename "
-                          "pnmhost_rename_fails/out.pgm.pnmhost-tmp over it (the new file was removed)\n");
+    EXPECT_EQ(run.errors, "pnmhost_rename_fails/out.pgm: not saved: pnmhost_rename_fails/out.pgm is a folder\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(directoryEntries("pnmhost_rename_fails"), (std::vector<std::string>{"in.ppm", "out.pgm/"}));
 }

@@ -172,8 +172,8 @@ TEST(FilesFrom, ANameInAListIsNeverAnOption)
     const PnmhostRun run = runPnmhost("info --files-from " + folder + "list.txt");
     EXPECT_EQ(run.output, described({folder + "-d.pbm"}));
     EXPECT_EQ(run.errors,
-              "--json: cannot open: OpenFailed (the file could not be opened)\n"
-              "-h: cannot open: OpenFailed (the file could not be opened)\n");
+              "--json: cannot open: OpenFailed (No such file or directory)\n"
+              "-h: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -200,7 +200,7 @@ TEST(FilesFrom, JsonLinesForEveryListedFile)
                   "\"height\":1,\"maxValue\":255,\"bitsPerPixel\":8,\"imageSize\":4}\n"
                   "{\"file\":\"" + folder +
                   "gone.pgm\",\"error\":\"cannot open\",\"result\":\"OpenFailed\",\"meaning\":"
-                  "\"the file could not be opened\"}\n");
+                  "\"No such file or directory\"}\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -249,7 +249,7 @@ TEST_P(BatchFromStandardInput, ConvertsEveryListedFile)
                                   " --out-dir " + folder + "out --to P5 --jobs 2";
     const PnmhostRun run = c.producer.empty()
                                ? runPnmhost(arguments + " < " + folder + "list.txt")
-                               : runPnmhostFed(c.producer, arguments);
+                               : runPnmhostAfter(c.producer + " |", arguments);
     EXPECT_EQ(run.output,
               folder + "a b.pgm: saved as " + folder + "out/a b.pgm (P5, 2 x 1, 8 bits per pixel)\n" +
                   folder + "c.pgm: saved as " + folder + "out/c.pgm (P5, 1 x 1, 8 bits per pixel)\n" +
@@ -276,7 +276,7 @@ TEST(FilesFrom, FindPrint0FeedsABatch)
     writeFixture(folder + "tree/new\nline.pgm", "P5\n1 1\n255\n\x04");
     writeFixture(folder + "tree/sub/z.ppm", "P3\n1 1\n255\n255 0 0\n");
     const PnmhostRun run =
-        runPnmhostFed("find " + folder + "tree -type f -print0 | LC_ALL=C sort -z",
+        runPnmhostAfter("find " + folder + "tree -type f -print0 | LC_ALL=C sort -z |",
                       "convert --files-from - -0 --out-dir " + folder + "found --to P5");
     EXPECT_EQ(run.output, folder + "tree/new\nline.pgm: saved as " + folder +
                               "found/new\nline.pgm (P5, 1 x 1, 8 bits per pixel)\n" + folder +

@@ -112,7 +112,7 @@ TEST(InfoCommand, MissingFileCannotBeOpenedAndTheRestIsStillDescribed)
     EXPECT_EQ(run.output,
               "pnmhost_present.pgm: P5 raw graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n");
     EXPECT_EQ(run.errors,
-              "pnmhost_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+              "pnmhost_missing.pgm: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -141,10 +141,10 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
               "{\"file\":\"pnmhost_json_bad.pgm\",\"error\":\"refused\",\"result\":\"BadHeaderValue\","
               "\"meaning\":\"maximum sample value above 65535\"}\n"
               "{\"file\":\"pnmhost_json_missing.pgm\",\"error\":\"cannot open\",\"result\":\"OpenFailed\","
-              "\"meaning\":\"the file could not be opened\"}\n");
+              "\"meaning\":\"No such file or directory\"}\n");
     EXPECT_EQ(run.errors,
               "pnmhost_json_bad.pgm: refused: BadHeaderValue (maximum sample value above 65535)\n"
-              "pnmhost_json_missing.pgm: cannot open: OpenFailed (the file could not be opened)\n");
+              "pnmhost_json_missing.pgm: cannot open: OpenFailed (No such file or directory)\n");
     EXPECT_EQ(run.status, 1);
 }
 

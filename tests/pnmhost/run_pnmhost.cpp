@@ -79,15 +79,14 @@ std::string commandLine(const std::string& arguments)
 
 PnmhostRun runPnmhost(const std::string& arguments)
 {
-    return runPnmhostFed("", arguments);
+    return runPnmhostAfter("", arguments);
 }
 
-PnmhostRun runPnmhostFed(const std::string& producer, const std::string& arguments)
+PnmhostRun runPnmhostAfter(const std::string& shellText, const std::string& arguments)
 {
     std::remove(errorsFile);
-    const std::string pipeline = producer.empty() ? commandLine(arguments)
-                                                  : producer + " | " + commandLine(arguments);
-    PnmhostRun run = runCommand(pipeline + " 2>" + errorsFile);
+    const std::string before = shellText.empty() ? "" : shellText + " ";
+    PnmhostRun run = runCommand(before + commandLine(arguments) + " 2>" + errorsFile);
     run.errors = withoutCarriageReturns(readFixture(errorsFile));
     std::remove(errorsFile);
     return run;

@@ -12,9 +12,9 @@ struct PnmhostRun {
 
 // `arguments` go on the command line as written: keep them free of spaces and quotes.
 PnmhostRun runPnmhost(const std::string& arguments);
-// The same with standard input fed by `producer`, a command of the system's shell (sh, or the
-// Windows command interpreter) whose output is piped into pnmhost; "" for none.
-PnmhostRun runPnmhostFed(const std::string& producer, const std::string& arguments);
+// The same with shell text before the program: "cat in.pgm |" feeds it through a pipe,
+// "ulimit -v 1000000;" limits it.
+PnmhostRun runPnmhostAfter(const std::string& shellText, const std::string& arguments);
 // The same with the error stream in `output` too, after standard output's text of the moment;
 // `errors` stays empty.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments);

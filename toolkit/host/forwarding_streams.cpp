@@ -32,6 +32,7 @@ std::int32_t forwardRead(std::int32_t handle, void* buffer, std::int32_t count, 
         countsOf(user).bytesRead += done;
         countsOf(user).position += done;
     }
+    if (done < 0) ++countsOf(user).failedReads;
     return done;
 }
 
@@ -51,9 +52,11 @@ std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t 
     return reached;
 }
 
-std::int32_t forwardClose(std::int32_t handle, std::uintptr_t)
+std::int32_t forwardClose(std::int32_t handle, std::uintptr_t user)
 {
-    return kernelClose(handle, 0);
+    const std::int32_t result = kernelClose(handle, 0);
+    if (result == -1) ++countsOf(user).failedCloses;
+    return result;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ struct StreamCounts {
     std::int32_t opens;         // successful opens
     std::int32_t writingOpens;  // of those, opens that may write (and so may have created a file)
     std::int32_t failedOpens;
+    std::int32_t failedReads;   // reads the system refused (an I/O error, not the end of the file)
+    std::int32_t failedCloses;  // closes whose last flush the system refused (a full disk)
     std::int64_t bytesRead;
     std::int64_t bytesWritten;
     // Where the last file opened stands, as its opens, seeks and reads moved it: after a load,

@@ -9,7 +9,9 @@ namespace {
 
 struct RowLoad {
     HostImage* image;  // null: count only
+    const FileInfo* info;
     std::int32_t rowsReceived;
+    bool changed;
     RowWatcher watcher;
 };
 
@@ -17,6 +19,10 @@ std::int32_t storeStrip(std::uintptr_t callbackContext, HostBitmap* bitmap, void
                         std::int32_t, std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
 {
     auto* load = reinterpret_cast<RowLoad*>(callbackContext);
+    if (load->rowsReceived == 0 && !stripFitsDescription(*bitmap, *load->info)) {
+        load->changed = true;
+        return 0;
+    }
     HostImage* image = load->image;
     if (image != nullptr) copyStripIntoImage(image, stripBuffer, firstRow, rowCount);
     load->rowsReceived += rowCount;
@@ -48,7 +54,7 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
         countedOnly.bitmap.height = outcome.info.height;
         countedOnly.bitmap.rowOrder = 1;
     }
-    RowLoad load{image, 0, watcher};
+    RowLoad load{image, &outcome.info, 0, false, watcher};
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
     LoadRequest request = hostLoadRequest(fileName, &record->bitmap, storeStrip,
@@ -56,10 +62,31 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
                                           &pageOptions);
     outcome.loadResult = hostCallLoad(entries.loadEntry, &request);
     outcome.rowsReceived = load.rowsReceived;
+    outcome.changedWhileRead =
+        load.changed || (outcome.loadResult != Success && load.rowsReceived == 0 &&
+                         describedOtherwise(entries, fileName, hostContext, outcome.info));
     return outcome;
 }
 
 bool loadSucceeded(const LoadOutcome& outcome)
 {
     return outcome.infoResult == Success && outcome.loadResult == Success;
+}
+
+bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info)
+{
+    const bool hasPalette = bitmap.colorCount > 0;
+    const bool wantsPalette = info.bitsPerPixel == 1 || info.bitsPerPixel == 8;
+    const std::int32_t mostColors = info.bitsPerPixel == 1 ? 2 : 256;
+    return bitmap.width == info.width && bitmap.height == info.height && hasPalette == wantsPalette &&
+           bitmap.colorCount <= mostColors;
+}
+
+bool describedOtherwise(const FilterEntries& entries, const char* fileName, RuntimeContext* hostContext,
+                        const FileInfo& before)
+{
+    FileInfo now{};
+    if (hostDescribeFile(entries, fileName, hostContext, &now) != Success) return true;
+    return now.formatCode != before.formatCode || now.width != before.width || now.height != before.height ||
+           now.bitsPerPixel != before.bitsPerPixel || now.imageSize != before.imageSize;
 }

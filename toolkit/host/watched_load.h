@@ -19,6 +19,10 @@ struct LoadOutcome {
     std::int32_t loadResult;  // fltLoad's answer; 0 when fltLoad was not called
     FileInfo info;            // as fltInfo described the file
     std::int32_t rowsReceived;
+    // The file fltLoad read was not the one fltInfo described: the rows did not fit the bitmap
+    // made for it, or the file describes itself otherwise now.
+    bool changedWhileRead;
+    bool readFailed;  // the system refused a read (set by a caller that counts its streams)
 };
 
 // With a null image the rows are decoded and counted but not kept. Success only when both
@@ -26,3 +30,12 @@ struct LoadOutcome {
 LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
                             RuntimeContext* hostContext, HostImage* image, RowWatcher watcher);
 bool loadSucceeded(const LoadOutcome& outcome);
+
+// Whether the first strip's bitmap is still the image fltInfo described: the same size, and a
+// palette exactly where the depth has one (1 and 8 bits). Rows of another depth would not fit
+// the host's rows, so the load must stop before any is copied.
+bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info);
+// After a load that failed before its first row: whether fltInfo now describes the file
+// otherwise than `before`, which tells a file changed under the load from one that is broken.
+bool describedOtherwise(const FilterEntries& entries, const char* fileName, RuntimeContext* hostContext,
+                        const FileInfo& before);

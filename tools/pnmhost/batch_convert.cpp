@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "tools/pnmhost/progress_bar.h"
@@ -11,12 +12,39 @@ namespace {
 struct Batch {
     const FilterEntries* entries;
     const std::vector<ConvertTask>* tasks;
-    std::vector<ConvertOutcome> outcomes;
+    std::ostream* out;
+    std::ostream* err;
     std::atomic<std::size_t> next{0};
-    std::mutex progressLock;
+    // Under `lock`: the outcomes of files done, the first file whose line is not printed yet,
+    // and the bar.
+    std::mutex lock;
+    std::vector<ConvertOutcome> outcomes;
+    std::vector<bool> done;
+    std::size_t firstUnprinted = 0;
+    bool refused = false;
     ProgressBar bar;
-    std::int32_t done = 0;
+    std::int32_t doneCount = 0;
 };
+
+// Prints the lines of the files done that no earlier file holds back. Under the batch's lock.
+void printReadyLines(Batch* batch)
+{
+    const std::size_t count = batch->outcomes.size();
+    const bool any = batch->firstUnprinted < count && batch->done[batch->firstUnprinted];
+    if (any) finishProgress(&batch->bar);
+    for (; batch->firstUnprinted < count && batch->done[batch->firstUnprinted]; ++batch->firstUnprinted) {
+        const ConvertOutcome& outcome = batch->outcomes[batch->firstUnprinted];
+        if (outcome.saved) {
+            *batch->out << outcome.line << '\n';
+        } else {
+            batch->out->flush();
+            *batch->err << outcome.line << '\n';
+            batch->refused = true;
+        }
+    }
+    // A batch stopped half way has shown every line it could.
+    if (any) batch->out->flush();
+}
 
 void convertTasks(Batch* batch)
 {
@@ -26,13 +54,19 @@ void convertTasks(Batch* batch)
     initForwardingContext(&counts, &hostContext);
     // One bitmap for all of this thread's files: its storage is reused where it is large enough.
     HostImage image{};
+    SaveFolders folders;
     const std::size_t count = batch->tasks->size();
     for (std::size_t i = batch->next++; i < count; i = batch->next++) {
-        batch->outcomes[i] = convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false, &image);
-        const std::lock_guard<std::mutex> lock(batch->progressLock);
-        ++batch->done;
-        showProgress(&batch->bar, batch->done, static_cast<std::int32_t>(count), "files");
+        ConvertOutcome outcome =
+            convertFile(*batch->entries, (*batch->tasks)[i], &hostContext, &counts, false, &image, &folders);
+        const std::lock_guard<std::mutex> lock(batch->lock);
+        batch->outcomes[i] = std::move(outcome);
+        batch->done[i] = true;
+        printReadyLines(batch);
+        ++batch->doneCount;
+        showProgress(&batch->bar, batch->doneCount, static_cast<std::int32_t>(count), "files");
     }
+    removeSaveFolders(&folders);
 }
 
 }  // namespace
@@ -43,24 +77,32 @@ ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<Conve
     Batch batch;
     batch.entries = &entries;
     batch.tasks = &tasks;
+    batch.out = &out;
+    batch.err = &err;
     batch.outcomes.resize(tasks.size());
+    batch.done.assign(tasks.size(), false);
     startProgress(&batch.bar, standardErrorIsTerminal(), "converting");
     const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), tasks.size());
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < threadCount; ++i) threads.emplace_back(convertTasks, &batch);
-    for (std::thread& thread : threads) thread.join();
-    finishProgress(&batch.bar);
-
-    ExitStatus status = ExitAllDone;
-    for (const ConvertOutcome& outcome : batch.outcomes) {
-        if (outcome.saved) {
-            out << outcome.line << '\n';
-        } else {
-            out.flush();
-            err << outcome.line << '\n';
-            status = ExitRefused;
+    threads.reserve(threadCount);
+    // The system may give fewer threads than asked (a limit on memory or processes): the batch
+    // runs on those it got, and on this thread when it got none.
+    for (std::size_t i = 0; i < threadCount; ++i) {
+        try {
+            threads.emplace_back(convertTasks, &batch);
+        } catch (const std::system_error&) {
+            break;
         }
     }
+    if (threads.size() < threadCount) {
+        const std::lock_guard<std::mutex> lock(batch.lock);
+        finishProgress(&batch.bar);
+        err << "pnmhost: started " << threads.size() << " of " << threadCount
+            << " threads (the system refused more); converting on those\n";
+    }
+    if (threads.empty()) convertTasks(&batch);
+    for (std::thread& thread : threads) thread.join();
+    finishProgress(&batch.bar);
     out.flush();
-    return status;
+    return batch.refused ? ExitRefused : ExitAllDone;
 }

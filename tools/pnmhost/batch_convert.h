@@ -10,6 +10,7 @@
 #include "tools/pnmhost/exit_status.h"
 
 // Lines on `out` (saved) and `err` (refused) in the order of the tasks, whatever order the
-// threads finished in.
+// threads finished in, each as soon as its file and every file before it are done. Fewer
+// threads than `jobs` when the system gives no more, with a line on `err` saying so.
 ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<ConvertTask>& tasks,
                            int jobs, std::ostream& out, std::ostream& err);

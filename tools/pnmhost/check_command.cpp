@@ -9,6 +9,7 @@
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
+#include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
@@ -22,10 +23,20 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
     const bool terminal = standardErrorIsTerminal();
     ExitStatus status = ExitAllDone;
     for (const std::string& name : files) {
+        PinnedInput input;
+        const std::string inputProblem = pinInput(name, &input);
+        if (!inputProblem.empty()) {
+            releaseInput(&input);
+            err << inputRefusalLine(name, inputProblem) << '\n';
+            status = ExitRefused;
+            continue;
+        }
         ProgressBar bar;
         startProgress(&bar, terminal, "checking " + name);
-        const LoadOutcome outcome = hostLoadWatched(entries, name.c_str(), &hostContext, nullptr,
-                                                    progressWatcher(&bar, "rows"));
+        const std::int32_t failedReadsBefore = counts.failedReads;
+        LoadOutcome outcome = hostLoadWatched(entries, input.loadName.c_str(), &hostContext, nullptr,
+                                              progressWatcher(&bar, "rows"));
+        outcome.readFailed = counts.failedReads != failedReadsBefore;
         finishProgress(&bar);
         if (loadSucceeded(outcome)) {
             const char* magic = magicForFormatCode(outcome.info.formatCode);
@@ -34,14 +45,15 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
                 << outcome.rowsReceived << " rows decoded\n";
             // The module reads one image per file by design: the rest is no failure, but worth
             // knowing about.
-            if (moreDataFollows(name, counts.position)) {
+            if (moreDataFollows(input.loadName, counts.position)) {
                 out.flush();
                 err << name << ": more data follows the first image; only the first is read\n";
             }
         } else {
-            err << loadProblemLine(name, outcome) << '\n';
+            err << loadProblemLine(name, input.loadName, outcome) << '\n';
             status = ExitRefused;
         }
+        releaseInput(&input);
         out.flush();
     }
     return status;

@@ -1,6 +1,8 @@
 #include "tools/pnmhost/convert_command.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/save_variant.h"
 #include "tools/pnmhost/streamed_convert.h"
+#include "tools/pnmhost/system_files.h"
 #include "tools/pnmhost/usage_text.h"
 
 namespace {
@@ -23,6 +26,7 @@ struct ConvertOptions {
     std::int32_t to = 0;
     bool ascii = false;
     std::string outDir;
+    bool outDirGiven = false;
     int jobs = 0;  // 0: not given
     std::vector<std::string> files;
 };
@@ -54,7 +58,11 @@ bool parseJobs(const std::string& text, int* jobs)
 std::string readOptions(const CommandLine& line, ConvertOptions* options)
 {
     options->ascii = hasOption(line, "--ascii");
+    options->outDirGiven = hasOption(line, "--out-dir");
     options->outDir = optionValue(line, "--out-dir", "");
+    if (options->outDirGiven && options->outDir.empty()) {
+        return "--out-dir needs the name of a folder, not an empty one";
+    }
     if (hasOption(line, "--to")) {
         const std::string value = optionValue(line, "--to", "");
         options->to = formatCodeForMagic(value);
@@ -68,7 +76,7 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
         }
     }
     if (options->to != 0 && options->ascii) return "--to and --ascii do not go together";
-    if (options->outDir.empty()) {
+    if (!options->outDirGiven) {
         if (options->jobs != 0) return "--jobs needs --out-dir";
         // IN and OUT are a pair; a list holds inputs only.
         if (hasOption(line, "--files-from")) return "--files-from needs --out-dir";
@@ -99,6 +107,16 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
     return "";
 }
 
+// Every file would fail alike in a folder that is not there: one usage error says it once.
+// Empty when `outDir` is a folder, else what it is.
+std::string outDirProblem(const std::string& outDir)
+{
+    FileStatus status;
+    if (!fileStatus(outDir, false, &status)) return "--out-dir " + outDir + ": " + std::strerror(errno);
+    if (status.kind != FileKind::folder) return "--out-dir " + outDir + " is not a folder";
+    return "";
+}
+
 // Empty when no two inputs would be written to the same file, else the clash.
 std::string batchTasks(const ConvertOptions& options, std::vector<ConvertTask>* tasks)
 {
@@ -118,11 +136,13 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
     HostImage image{};
+    SaveFolders folders;
     // A BMP is written by pnmhost from the whole image; a PNM file streams from load to save.
     const ConvertOutcome outcome =
         namesBmpFile(task.out)
-            ? convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image)
+            ? convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image, &folders)
             : convertStreamed(entries, task, standardErrorIsTerminal());
+    removeSaveFolders(&folders);
     if (!outcome.saved) {
         std::cerr << outcome.line << '\n';
         return ExitRefused;
@@ -151,7 +171,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     if (!problem.empty()) return usageError(problem, "convert");
     const std::string module = optionValue(line, "--module", modulePath);
 
-    if (options.outDir.empty()) {
+    if (!options.outDirGiven) {
         const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii};
         return runWithModule(module, [&](const FilterEntries& entries) {
             return convertOne(entries, task);
@@ -160,6 +180,8 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     std::vector<ConvertTask> tasks;
     const std::string clash = batchTasks(options, &tasks);
     if (!clash.empty()) return usageError(clash, "convert");
+    const std::string folderProblem = outDirProblem(options.outDir);
+    if (!folderProblem.empty()) return usageError(folderProblem, "convert");
     const int jobs = options.jobs != 0 ? options.jobs : 1;
     return runWithModule(module, [&](const FilterEntries& entries) {
         return runBatchConvert(entries, tasks, jobs, std::cout, std::cerr);

@@ -9,7 +9,7 @@
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/refusal_text.h"
-#include "tools/pnmhost/replace_file.h"
+#include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/save_variant.h"
 
 namespace {
@@ -24,61 +24,64 @@ ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::i
 
 }  // namespace
 
-ConvertOutcome notSavedOutcome(const ConvertTask& task, std::int32_t result, const std::string& temporary)
+ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason)
 {
-    return ConvertOutcome{false, refusalLine(task.out, "not saved", result, plainMeaning(result)) +
-                                     " writing " + temporary};
+    return ConvertOutcome{false, task.out + ": not saved: " + reason};
 }
 
-ConvertOutcome replaceOutWithSaved(const ConvertTask& task, const std::string& temporary,
-                                   const char* variant, std::int32_t width, std::int32_t height,
-                                   std::int32_t bitsPerPixel)
+ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std::int32_t result,
+                             const char* variant, std::int32_t width, std::int32_t height,
+                             std::int32_t bitsPerPixel)
 {
-    if (!replaceFile(temporary, task.out)) {
-        removeFile(temporary);
-        return ConvertOutcome{false, task.out + ": not saved: cannot rename " + temporary +
-                                         " over it (the new file was removed)"};
+    if (result != Success) {
+        abandonOutput(target);
+        return ConvertOutcome{false, refusalLine(task.out, "not saved", result, plainMeaning(result))};
     }
+    const std::string problem = commitOutput(target);
+    if (!problem.empty()) return notSavedOutcome(task, problem);
     return savedOutcome(task, variant, width, height, bitsPerPixel);
 }
 
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
-                           HostImage* bitmap)
+                           HostImage* bitmap, SaveFolders* folders)
 {
+    PinnedInput input;
+    const std::string inputProblem = pinInput(task.in, &input);
+    if (!inputProblem.empty()) {
+        releaseInput(&input);
+        return ConvertOutcome{false, inputRefusalLine(task.in, inputProblem)};
+    }
     HostImage& image = *bitmap;
     ProgressBar bar;
     startProgress(&bar, progress, "loading " + task.in);
-    const LoadOutcome loaded = hostLoadWatched(entries, task.in.c_str(), hostContext, &image,
-                                               progressWatcher(&bar, "rows"));
+    const std::int32_t failedReadsBefore = counts->failedReads;
+    LoadOutcome loaded = hostLoadWatched(entries, input.loadName.c_str(), hostContext, &image,
+                                         progressWatcher(&bar, "rows"));
+    loaded.readFailed = counts->failedReads != failedReadsBefore;
     finishProgress(&bar);
-    if (!loadSucceeded(loaded)) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+    const bool load = loadSucceeded(loaded);
+    const std::string loadProblem = load ? "" : loadProblemLine(task.in, input.loadName, loaded);
+    releaseInput(&input);
+    if (!load) return ConvertOutcome{false, loadProblem};
 
-    const std::string temporary = temporaryNameFor(task.out);
-    std::string variant = "BMP";
-    std::int32_t bitsPerPixel = 24;
+    OutputTarget target;
+    const std::string outputProblem = prepareOutput(task.out, folders, &target);
+    if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     if (namesBmpFile(task.out)) {
-        if (!writeBmpFile(temporary, &image)) {
-            removeFile(temporary);
-            return notSavedOutcome(task, WriteFailed, temporary);
-        }
-    } else {
-        const std::int32_t formatCode =
-            chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
-        bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
-        variant = magicForFormatCode(formatCode);
-        const std::int32_t writingOpensBefore = counts->writingOpens;
-        startProgress(&bar, progress, "saving " + task.out);
-        const std::int32_t result =
-            hostSaveWatched(entries, temporary.c_str(), formatCode, bitsPerPixel, hostContext,
-                            &image, progressWatcher(&bar, "rows"));
-        finishProgress(&bar);
-        if (result != Success) {
-            // Only what this save created goes: a directory or a file in the way was there before.
-            if (counts->writingOpens != writingOpensBefore) removeFile(temporary);
-            return notSavedOutcome(task, result, temporary);
-        }
+        const std::int32_t result = writeBmpFile(target.savePath, &image) ? Success : WriteFailed;
+        return endConversion(task, &target, result, "BMP", image.record.bitmap.width,
+                             image.record.bitmap.height, 24);
     }
-    return replaceOutWithSaved(task, temporary, variant.c_str(), image.record.bitmap.width,
-                               image.record.bitmap.height, bitsPerPixel);
+    const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
+    const std::int32_t bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
+    startProgress(&bar, progress, "saving " + task.out);
+    const std::int32_t failedClosesBefore = counts->failedCloses;
+    std::int32_t result = hostSaveWatched(entries, target.savePath.c_str(), formatCode, bitsPerPixel,
+                                          hostContext, &image, progressWatcher(&bar, "rows"));
+    // The last of the file went to the disk at the close: a full disk refuses it there.
+    if (result == Success && counts->failedCloses != failedClosesBefore) result = WriteFailed;
+    finishProgress(&bar);
+    return endConversion(task, &target, result, magicForFormatCode(formatCode), image.record.bitmap.width,
+                         image.record.bitmap.height, bitsPerPixel);
 }

@@ -1,5 +1,5 @@
 // One conversion: IN loaded through fltLoad, OUT saved through fltSave (or as a BMP by pnmhost),
-// written beside OUT first and renamed over it only when complete.
+// in OUT's place only once complete (see output_target.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/host_image.h"
+#include "tools/pnmhost/output_target.h"
 
 struct ConvertTask {
     std::string in;
@@ -25,15 +26,17 @@ struct ConvertOutcome {
 
 // The module reads and writes through hostContext, whose table forwards into `counts`: the
 // calling thread's own. With `progress`, a bar on standard error for a long load or save. The
-// image is loaded into `bitmap`, whose storage a thread may keep from one file to the next.
+// image is loaded into `bitmap`, whose storage a thread may keep from one file to the next, as
+// it keeps its private `folders`.
 ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
-                           HostImage* bitmap);
+                           HostImage* bitmap, SaveFolders* folders);
 
-// The ends of a conversion, shared by every way of converting. The save's refusal:
-ConvertOutcome notSavedOutcome(const ConvertTask& task, std::int32_t result, const std::string& temporary);
-// The complete temporary file renamed over OUT: "IN: saved as OUT (P5, 4 x 2, 8 bits per pixel)",
-// or, when the rename is refused, the temporary file removed and the refusal.
-ConvertOutcome replaceOutWithSaved(const ConvertTask& task, const std::string& temporary,
-                                   const char* variant, std::int32_t width, std::int32_t height,
-                                   std::int32_t bitsPerPixel);
+// The ends of a conversion, shared by every way of converting. OUT refused before any save:
+ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason);
+// After the save's answer `result`: the complete file in OUT's place, "IN: saved as OUT (P5,
+// 4 x 2, 8 bits per pixel)"; or, when the save failed or cannot take OUT's place, what this run
+// made for it removed and the refusal.
+ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std::int32_t result,
+                             const char* variant, std::int32_t width, std::int32_t height,
+                             std::int32_t bitsPerPixel);

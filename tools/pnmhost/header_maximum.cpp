@@ -14,22 +14,17 @@ bool hasMaximum(int digit)
     return digit == '2' || digit == '3' || digit == '5' || digit == '6';
 }
 
-}  // namespace
-
-std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
+// The value of the header's field number `last` (0: width), reading the fields before it.
+std::optional<std::int64_t> readHeaderFields(std::istream& in, int last)
 {
-    std::istream::int_type first = in.get();
-    std::istream::int_type second = in.get();
-    if (first != 'P' || !hasMaximum(second)) return std::nullopt;
-
-    int field = 0;  // width, height, maximum
+    int field = 0;
     std::int64_t value = 0;
     bool digitRead = false;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
         if (isPnmSeparator(byte)) {
             if (!digitRead) continue;
-            if (field == 2) return value;
+            if (field == last) return value;
             ++field;
             value = 0;
             digitRead = false;
@@ -46,8 +41,23 @@ std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
             return std::nullopt;
         }
     }
-    if (field == 2 && digitRead) return value;
+    if (field == last && digitRead) return value;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
+{
+    std::istream::int_type first = in.get();
+    std::istream::int_type second = in.get();
+    if (first != 'P' || !hasMaximum(second)) return std::nullopt;
+    return readHeaderFields(in, 2);
+}
+
+bool skipBitmapHeaderFields(std::istream& in)
+{
+    return readHeaderFields(in, 1).has_value();
 }
 
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path)

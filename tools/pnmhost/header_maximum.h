@@ -13,3 +13,6 @@
 // another magic or a header that ends or breaks before its third number.
 std::optional<std::int64_t> readHeaderMaximum(std::istream& in);
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path);
+// After a bitmap's magic ("P1", "P4"): reads its width and height the same way, leaving the
+// stream behind the separator that ends the height. False when they cannot be read.
+bool skipBitmapHeaderFields(std::istream& in);

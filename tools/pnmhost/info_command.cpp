@@ -6,6 +6,7 @@
 #include "filter/host_records.h"
 #include "filter/protocol.h"
 #include "runtime/kernel.h"
+#include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/command_line.h"
@@ -14,6 +15,7 @@
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/json_text.h"
 #include "tools/pnmhost/module_session.h"
+#include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/usage_text.h"
 
@@ -39,16 +41,18 @@ const char* kindText(std::int32_t bitsPerPixel)
     return bitsPerPixel == 1 ? "bitmap" : bitsPerPixel == 8 ? "graymap" : "pixmap";
 }
 
-// fltInfo gives no maximum: pnmhost reads it from the header. A bitmap's samples are 0 and 1.
-std::int64_t maximumOf(const std::string& name, const FileInfo& info)
+// fltInfo gives no maximum: pnmhost reads it from the header, at `readName`, the name the module
+// read (a pipe's copy, not the pipe). A bitmap's samples are 0 and 1.
+std::int64_t maximumOf(const std::string& readName, const FileInfo& info)
 {
     if (info.bitsPerPixel == 1) return 1;
-    return readFileHeaderMaximum(name).value_or(-1);
+    return readFileHeaderMaximum(readName).value_or(-1);
 }
 
-void printDescription(const std::string& name, const FileInfo& info, bool json, std::ostream& out)
+void printDescription(const std::string& name, const std::string& readName, const FileInfo& info, bool json,
+                      std::ostream& out)
 {
-    const std::int64_t maximum = maximumOf(name, info);
+    const std::int64_t maximum = maximumOf(readName, info);
     if (json) {
         out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(info.formatCode)
             << "\",\"formatCode\":" << info.formatCode
@@ -95,25 +99,37 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
 {
     ExitStatus status = ExitAllDone;
     for (const std::string& name : options.files) {
-        const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, readPermission, 0);
+        PinnedInput input;
+        const std::string inputProblem = pinInput(name, &input);
+        const std::int32_t handle =
+            inputProblem.empty() ? kernelOpen(input.loadName.c_str(), openReadOnly, readPermission, 0) : -1;
         if (handle == -1) {
-            printRefusal(name, "cannot open", OpenFailed, plainMeaning(OpenFailed), options.json,
-                         out, err);
+            const std::string reason = inputProblem.empty() ? plainMeaning(OpenFailed) : inputProblem;
+            printRefusal(name, "cannot open", OpenFailed, reason.c_str(), options.json, out, err);
+            releaseInput(&input);
             status = ExitRefused;
+            out.flush();
             continue;
         }
         FileInfo info{};
-        // No context of our own: the module reads through the kernel's default streams, which
-        // gave us the handle.
-        const std::int32_t result = hostDescribeOpenFile(entries, handle, nullptr, &info);
+        // The module reads through a table that forwards to the kernel's default streams, which
+        // gave us the handle, counting the reads the system refused.
+        StreamCounts counts;
+        RuntimeContext hostContext;
+        initForwardingContext(&counts, &hostContext);
+        const std::int32_t result = hostDescribeOpenFile(entries, handle, &hostContext, &info);
         kernelClose(handle, 0);
         if (result == Success) {
-            printDescription(name, info, options.json, out);
+            printDescription(name, input.loadName, info, options.json, out);
+        } else if (counts.failedReads != 0) {
+            printRefusal(name, "read error", result, "the system could not read the file", options.json, out, err);
+            status = ExitRefused;
         } else {
-            printRefusal(name, "refused", result, headerRefusalMeaning(name, result), options.json,
+            printRefusal(name, "refused", result, headerRefusalMeaning(input.loadName, result), options.json,
                          out, err);
             status = ExitRefused;
         }
+        releaseInput(&input);
         // Descriptions and refusals go to two streams: each line out as it is made keeps them
         // in order on a terminal.
         out.flush();

@@ -6,9 +6,9 @@
 
 namespace {
 
-bool isPlainSampleVariant(std::int32_t formatCode)
+bool isPlainVariant(std::int32_t formatCode)
 {
-    return formatCode == AsciiGraymap || formatCode == AsciiPixmap;
+    return formatCode == AsciiBitmap || formatCode == AsciiGraymap || formatCode == AsciiPixmap;
 }
 
 std::string rowText(const char* what, const LoadOutcome& outcome)
@@ -19,24 +19,34 @@ std::string rowText(const char* what, const LoadOutcome& outcome)
 
 }  // namespace
 
-std::string loadProblemLine(const std::string& file, const LoadOutcome& outcome)
+std::string loadProblemLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome)
 {
     if (outcome.infoResult == OpenFailed && outcome.loadResult == 0) {
         return refusalLine(file, "cannot open", OpenFailed, plainMeaning(OpenFailed));
     }
+    if (outcome.infoResult != Success && outcome.readFailed) {
+        return refusalLine(file, "read error", outcome.infoResult, "the system could not read the file");
+    }
     if (outcome.infoResult != Success) {
         return refusalLine(file, "refused", outcome.infoResult,
-                           headerRefusalMeaning(file, outcome.infoResult));
+                           headerRefusalMeaning(readPath, outcome.infoResult));
     }
-    // The header was read once already, so a BadFormat now comes from a row. Binary rows and
-    // plain bitmap rows fail only when the file runs out; a plain number row also fails on a
-    // byte that is no digit.
+    if (outcome.changedWhileRead) return file + ": refused: " + file + " changed while it was read";
+    if (outcome.readFailed) {
+        return refusalLine(file, rowText("read error at", outcome), outcome.loadResult,
+                           "the system could not read the file");
+    }
+    // The header was read once already, so a BadFormat now comes from a row. Binary rows fail
+    // only when the file runs out; a plain row also fails on a byte that is no sample: a number
+    // row stops there, and a bitmap row passes over it and runs out of pixels.
     const bool rowFailed =
         outcome.loadResult == BadFormat && outcome.rowsReceived < outcome.info.height;
-    if (rowFailed && isPlainSampleVariant(outcome.info.formatCode) &&
-        plainRasterHoldsOnlyNumbers(file) == false) {
+    if (rowFailed && isPlainVariant(outcome.info.formatCode) &&
+        plainRasterHoldsOnlyNumbers(readPath) == false) {
+        const bool bitmap = outcome.info.formatCode == AsciiBitmap;
         return refusalLine(file, rowText("bad sample at", outcome), BadFormat,
-                           "a row holds something other than decimal samples");
+                           bitmap ? "a row holds something other than the pixels 0 and 1"
+                                  : "a row holds something other than decimal samples");
     }
     if (rowFailed) {
         return refusalLine(file, rowText("truncated at", outcome), BadFormat, "file ends inside a row");

@@ -8,4 +8,5 @@
 
 // The refusal line for a failed load of `file`, e.g. "a.pgm: truncated at row 17 of 480:
 // BadFormat (file ends inside a row)". Rows are counted as received: 17 rows arrived whole.
-std::string loadProblemLine(const std::string& file, const LoadOutcome& outcome);
+// `readPath` names the same bytes the module read (see pinned_input.h), for a second look.
+std::string loadProblemLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome);

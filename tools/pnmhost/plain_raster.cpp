@@ -10,15 +10,24 @@
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
 {
     std::ifstream in(pathOfName(path), std::ios::binary);
-    // The header ends with the separator after its maximum, where the reader leaves the stream.
-    if (!in || !readHeaderMaximum(in)) return std::nullopt;
+    if (!in) return std::nullopt;
+    // The header ends with the separator after its last number, where the readers leave the
+    // stream. A bitmap's pixels are the digits 0 and 1 alone.
+    const bool bitmap = in.get() == 'P' && in.get() == '1';
+    char highestDigit = '9';
+    if (bitmap) {
+        if (!skipBitmapHeaderFields(in)) return std::nullopt;
+        highestDigit = '1';
+    } else if (!in.seekg(0) || !readHeaderMaximum(in)) {
+        return std::nullopt;
+    }
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
         if (byte == '#') {
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
             continue;
         }
-        if (!isPnmSeparator(byte) && (byte < '0' || byte > '9')) return false;
+        if (!isPnmSeparator(byte) && (byte < '0' || byte > highestDigit)) return false;
     }
     return true;
 }

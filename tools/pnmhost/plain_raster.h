@@ -1,4 +1,4 @@
-// pnmhost's own look at a plain graymap's or pixmap's raster, to tell a file that ends inside a
+// pnmhost's own look at a plain raster, to tell a file that ends inside a
 // row from one with something else than a number in it: the module refuses both alike.
 #pragma once
 
@@ -6,6 +6,6 @@
 #include <string>
 
 // Whether everything after a "P2" or "P3" header is digits, separators (9, 10, 13, 32, 255) and
-// comments ("#" up to and including the next line feed).
-// Nothing when the header cannot be read.
+// comments ("#" up to and including the next line feed), after a "P1" header the digits 0 and 1,
+// separators and comments. Nothing when the header cannot be read.
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path);

@@ -13,7 +13,8 @@
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
-#include "tools/pnmhost/replace_file.h"
+#include "tools/pnmhost/output_target.h"
+#include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/row_pipe.h"
 #include "tools/pnmhost/save_variant.h"
 
@@ -33,17 +34,18 @@ struct StreamedSave {
     RowPipe* pipe;
     ProgressBar* bar;
     std::int32_t result;
-    bool createdFile;  // the save opened its file for writing, so a failure leaves one to remove
 };
 
 // The load's side: its strip callback's context.
 struct StreamedLoad {
     KernelBitmap record;
+    const FileInfo* info;
     RowPipe* pipe;
     StreamedSave* save;
     std::thread saver;
     std::int32_t rowsReceived;
     bool stoppedBySave;  // the save ended before the load, and the load was told to stop
+    bool changed;        // the first strip was not of the image fltInfo described
 };
 
 const std::uint8_t* pipeRowAt(std::uintptr_t user, std::int32_t storedRow)
@@ -89,7 +91,8 @@ void runSave(StreamedSave* save)
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
     save->result = hostCallSave(save->entries->saveEntry, &request);
-    save->createdFile = counts.writingOpens != 0;
+    // The last of the file went to the disk at the close: a full disk refuses it there.
+    if (save->result == Success && counts.failedCloses != 0) save->result = WriteFailed;
     endReading(save->pipe);
 }
 
@@ -99,6 +102,11 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
                        std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
 {
     auto* load = reinterpret_cast<StreamedLoad*>(callbackContext);
+    if (load->rowsReceived == 0 && !load->saver.joinable() &&
+        !stripFitsDescription(load->record.bitmap, *load->info)) {
+        load->changed = true;
+        return 0;
+    }
     if (!load->saver.joinable()) {
         load->save->format.record = load->record;
         try {
@@ -120,43 +128,50 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     return 1;
 }
 
-}  // namespace
-
-ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& task, bool progress)
+// The conversion of a pinned IN: fltInfo and fltLoad read the same file.
+ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& task, const PinnedInput& input,
+                             SaveFolders* folders, bool progress)
 {
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
+    const char* inName = input.loadName.c_str();
     LoadOutcome loaded{};
-    loaded.infoResult = hostDescribeFile(entries, task.in.c_str(), &hostContext, &loaded.info);
-    if (loaded.infoResult != Success) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+    loaded.infoResult = hostDescribeFile(entries, inName, &hostContext, &loaded.info);
+    loaded.readFailed = counts.failedReads != 0;
+    if (loaded.infoResult != Success) {
+        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+    }
 
     RowPipe pipe;
     const FileInfo& info = loaded.info;
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
     if (stride > 0x7FFFFFFF || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
         loaded.infoResult = Failure;
-        return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
     }
+    OutputTarget target;
+    const std::string outputProblem = prepareOutput(task.out, folders, &target);
+    if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
-    const std::string temporary = temporaryNameFor(task.out);
     ProgressBar bar;
     startProgress(&bar, progress, "converting " + task.in);
 
-    StreamedSave save{&entries, temporary.c_str(), formatCode, bitsPerPixelForFormatCode(formatCode),
-                      HostImage{}, &pipe, &bar, Failure, false};
+    StreamedSave save{&entries, target.savePath.c_str(), formatCode, bitsPerPixelForFormatCode(formatCode),
+                      HostImage{}, &pipe, &bar, Failure};
     save.format.bitsPerPixel = info.bitsPerPixel;
     save.format.bytesPerLine = pipe.bytesPerLine;
-    StreamedLoad load{KernelBitmap{}, &pipe, &save, std::thread(), 0, false};
+    StreamedLoad load{KernelBitmap{}, &info, &pipe, &save, std::thread(), 0, false, false};
     load.record.bitmap.width = info.width;
     load.record.bitmap.height = info.height;
     load.record.bitmap.rowOrder = 1;
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
-    LoadRequest request = hostLoadRequest(task.in.c_str(), &load.record.bitmap, pipeStrip,
+    LoadRequest request = hostLoadRequest(inName, &load.record.bitmap, pipeStrip,
                                           reinterpret_cast<std::uintptr_t>(&load), &hostContext, &pageOptions);
     loaded.loadResult = hostCallLoad(entries.loadEntry, &request);
     loaded.rowsReceived = load.rowsReceived;
+    loaded.readFailed = counts.failedReads != 0;
     endWriting(&pipe);
     if (load.saver.joinable()) {
         load.saver.join();
@@ -168,11 +183,29 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
     finishProgress(&bar);
 
     const bool loadFailed = loaded.loadResult != Success && !load.stoppedBySave;
-    if (loadFailed || save.result != Success) {
-        if (save.createdFile) removeFile(temporary);
-        if (loadFailed) return ConvertOutcome{false, loadProblemLine(task.in, loaded)};
-        return notSavedOutcome(task, save.result, temporary);
+    if (loadFailed) {
+        abandonOutput(&target);
+        loaded.changedWhileRead =
+            load.changed || (load.rowsReceived == 0 && describedOtherwise(entries, inName, &hostContext, info));
+        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
     }
-    return replaceOutWithSaved(task, temporary, magicForFormatCode(formatCode), info.width, info.height,
-                               save.bitsPerPixel);
+    return endConversion(task, &target, save.result, magicForFormatCode(formatCode), info.width, info.height,
+                         save.bitsPerPixel);
+}
+
+}  // namespace
+
+ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& task, bool progress)
+{
+    PinnedInput input;
+    const std::string inputProblem = pinInput(task.in, &input);
+    if (!inputProblem.empty()) {
+        releaseInput(&input);
+        return ConvertOutcome{false, inputRefusalLine(task.in, inputProblem)};
+    }
+    SaveFolders folders;
+    const ConvertOutcome outcome = convertPinned(entries, task, input, &folders, progress);
+    removeSaveFolders(&folders);
+    releaseInput(&input);
+    return outcome;
 }

@@ -1,0 +1,262 @@
+// What pnmhost reads as IN: pipes and FIFOs read once, a file renamed over IN while pnmhost
+// reads it, and messages that say why a file could not be read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "filter/protocol.h"
+#include "tests/pnmhost/run_pnmhost.h"
+#include "tests/pnmhost/saved_files.h"
+#include "tools/pnmhost/load_problem.h"
+
+namespace {
+
+const char folder[] = "pnmhost_safe_in";
+
+std::string in(const std::string& name)
+{
+    return std::string(folder) + "/" + name;
+}
+
+const std::string graymap2x2 = "P5\n2 2\n255\n\x01\x02\x03\x04";
+
+struct MessageCase {
+    const char* label;
+    const char* file;
+    std::string bytes;  // empty: no file is written
+    const char* errors;  // after "FILE: "
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class InputMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(InputMessage, SaysWhy)
+{
+    const MessageCase& c = GetParam();
+    freshDirectory(folder);
+    freshDirectory(in("folder.pgm"));
+    if (!c.bytes.empty()) writeFixture(in(c.file), c.bytes);
+    const PnmhostRun run = runPnmhost("check " + in(c.file));
+    EXPECT_EQ(run.errors, in(c.file) + ": " + c.errors);
+    EXPECT_EQ(run.status, 1);
+}
+
+const MessageCase messageCases[] = {
+    {"Missing", "missing.pgm", "", "cannot open: OpenFailed (No such file or directory)\n"},
+    {"Folder", "folder.pgm", "", "cannot open: OpenFailed (Is a directory)\n"},
+    {"BitmapByteNoDigit", "bad.pbm", "P1\n4 2\n0101\n01x1\n",
+     "bad sample at row 1 of 2: BadFormat (a row holds something other than the pixels 0 and 1)\n"},
+    {"BitmapEndsEarly", "short.pbm", "P1\n4 2\n0101\n01", "truncated at row 1 of 2: BadFormat (file ends inside a row)\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Messages, InputMessage, testing::ValuesIn(messageCases),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.label); });
+
+// The message parts pnmhost builds from what the host saw of a failed load.
+struct ProblemCase {
+    const char* label;
+    bool readFailed;
+    bool changed;
+    const char* line;
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class LoadProblem : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(LoadProblem, TellsAReadErrorAndAChangedFileFromATruncation)
+{
+    const ProblemCase& c = GetParam();
+    LoadOutcome outcome{};
+    outcome.infoResult = Success;
+    outcome.loadResult = BadFormat;
+    outcome.info.formatCode = BinaryGraymap;
+    outcome.info.height = 8;
+    outcome.rowsReceived = 3;
+    outcome.readFailed = c.readFailed;
+    outcome.changedWhileRead = c.changed;
+    EXPECT_EQ(loadProblemLine("a.pgm", "no such file", outcome), c.line);
+}
+
+const ProblemCase problemCases[] = {
+    {"Truncated", false, false, "a.pgm: truncated at row 3 of 8: BadFormat (file ends inside a row)"},
+    {"ReadError", true, false, "a.pgm: read error at row 3 of 8: BadFormat (the system could not read the file)"},
+    {"Changed", false, true, "a.pgm: refused: a.pgm changed while it was read"},
+};
+INSTANTIATE_TEST_SUITE_P(Outcomes, LoadProblem, testing::ValuesIn(problemCases),
+                         [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.label); });
+
+#if !defined(_WIN32)
+
+TEST(SafeInput, UnreadableFileSaysPermissionDenied)
+{
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to run pnmhost as another user";
+    }
+    freshDirectory(folder);
+    writeFixture(in("secret.pgm"), graymap2x2);
+    chmod(in("secret.pgm").c_str(), 0600);
+    const PnmhostRun run =
+        runPnmhostAfter("setpriv --reuid=65534 --regid=65534 --clear-groups env", "check " + in("secret.pgm"));
+    EXPECT_EQ(run.errors, in("secret.pgm") + ": cannot open: OpenFailed (Permission denied)\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A file the system refuses to read: the process's own memory file answers an I/O error at its
+// start. Every command says so, none calls it a bad or truncated file.
+TEST(SafeInput, ReadErrorIsNoTruncation)
+{
+    freshDirectory(folder);
+    ASSERT_EQ(symlink("/proc/self/mem", in("mem").c_str()), 0);
+    for (const char* command : {"check ", "info ", "convert "}) {
+        const bool convert = command[0] == 'c' && command[1] == 'o';
+        const PnmhostRun run = runPnmhost(command + in("mem") + (convert ? " " + in("out.pgm") : ""));
+        EXPECT_EQ(run.errors, in("mem") + ": read error: ReadFailed (the system could not read the file)\n") << command;
+        EXPECT_EQ(run.status, 1);
+    }
+    EXPECT_EQ(directoryEntries(folder), std::vector<std::string>{"mem"});
+}
+
+// Standard input from a pipe, as /dev/stdin: described and loaded from one copy, for check and
+// for convert.
+TEST(SafeInput, StandardInputFromAPipe)
+{
+    freshDirectory(folder);
+    writeFixture(in("in.pgm"), graymap2x2);
+    const PnmhostRun check = runPnmhostAfter("cat " + in("in.pgm") + " |", "check /dev/stdin");
+    EXPECT_EQ(check.output, "/dev/stdin: fine: P5, 2 x 2, 2 rows decoded\n");
+    EXPECT_EQ(check.errors, "");
+    EXPECT_EQ(check.status, 0);
+    const PnmhostRun convert = runPnmhostAfter("cat " + in("in.pgm") + " |", "convert /dev/stdin " + in("out.pgm"));
+    EXPECT_EQ(convert.status, 0) << convert.errors;
+    EXPECT_EQ(pnmSummary(in("out.pgm")), "P5 2 x 2 max 255: 1 2 3 4");
+}
+
+// A FIFO can be opened for reading once only; pnmhost reads it once, whatever the command.
+TEST(SafeInput, FifoIsReadOnce)
+{
+    freshDirectory(folder);
+    ASSERT_EQ(mkfifo(in("fifo").c_str(), 0600), 0);
+    const char* commands[][2] = {{"check ", ": fine: P5, 2 x 2, 2 rows decoded\n"},
+                                 {"info ", ": P5 raw graymap, 2 x 2, maximum 255, 8 bits per pixel, image size 8\n"},
+                                 {"convert ", ""}};
+    for (const auto& command : commands) {
+        std::thread writer([&] { writeFixture(in("fifo"), graymap2x2); });
+        const bool convert = command[1][0] == '\0';
+        const PnmhostRun run = runPnmhost(command[0] + in("fifo") + (convert ? " " + in("out.pgm") : ""));
+        writer.join();
+        EXPECT_EQ(run.status, 0) << command[0] << run.errors;
+        if (convert) {
+            EXPECT_EQ(pnmSummary(in("out.pgm")), "P5 2 x 2 max 255: 1 2 3 4");
+        } else {
+            EXPECT_EQ(run.output, in("fifo") + command[1]);
+        }
+    }
+}
+
+// IN swapped again and again between files of other sizes and depths while pnmhost reads it:
+// never a crash or a sanitizer's report; each run converts one of the files whole or refuses.
+TEST(SafeInput, FileRenamedOverInWhileReadIsConvertedOrRefused)
+{
+    freshDirectory(folder);
+    std::string pixmap = "P6\n300 200\n255\n";
+    for (int i = 0; i < 300 * 200 * 3; ++i) pixmap += static_cast<char>(i % 256);
+    std::string graymap = "P5\n300 200\n255\n";
+    for (int i = 0; i < 300 * 200; ++i) graymap += static_cast<char>(i % 241);
+    const std::string sources[] = {pixmap, graymap, "P4\n8 1\n\xa5", "P5\n4000 1\n255\n" + std::string(4000, '\x10')};
+    for (std::size_t i = 0; i < 4; ++i) writeFixture(in("source" + std::to_string(i)), sources[i]);
+    writeFixture(in("in.pnm"), sources[0]);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (std::size_t turn = 0; !stop; ++turn) {
+            const std::string source = in("source" + std::to_string(turn % 4));
+            link(source.c_str(), in("next").c_str());
+            std::rename(in("next").c_str(), in("in.pnm").c_str());
+        }
+    });
+    const std::vector<std::string> fine = {
+        in("in.pnm") + ": fine: P6, 300 x 200, 200 rows decoded\n",
+        in("in.pnm") + ": fine: P5, 300 x 200, 200 rows decoded\n",
+        in("in.pnm") + ": fine: P4, 8 x 1, 1 rows decoded\n",
+        in("in.pnm") + ": fine: P5, 4000 x 1, 1 rows decoded\n",
+    };
+    std::vector<std::string> sourceSummaries;
+    for (std::size_t i = 0; i < 4; ++i) sourceSummaries.push_back(pnmSummary(in("source" + std::to_string(i))));
+    int converted = 0;
+    for (int run = 0; run < 300; ++run) {
+        const bool check = run % 3 != 0;
+        const PnmhostRun result =
+            runPnmhost(check ? "check " + in("in.pnm") : "convert " + in("in.pnm") + " " + in("out.pnm"));
+        ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status << ": " << result.errors;
+        if (result.status == 0) {
+            ++converted;
+            const std::vector<std::string>& expected = check ? fine : sourceSummaries;
+            const std::string got = check ? result.output : pnmSummary(in("out.pnm"));
+            EXPECT_NE(std::find(expected.begin(), expected.end(), got), expected.end()) << got;
+        } else {
+            EXPECT_EQ(result.errors, in("in.pnm") + ": refused: " + in("in.pnm") + " changed while it was read\n");
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(converted, 0);
+}
+
+// IN rewritten in place (the same file, so no open can pin it) between a graymap and a pixmap of
+// one size: the rows the module delivers may be of the other depth than the bitmap made for the
+// first description, which the host must catch before it copies them. Torn files in between may
+// be refused for anything; no run may crash.
+TEST(SafeInput, FileRewrittenInPlaceWhileReadNeverCrashes)
+{
+    freshDirectory(folder);
+    std::string pixmap = "P6\n300 200\n255\n";
+    for (int i = 0; i < 300 * 200 * 3; ++i) pixmap += static_cast<char>(i % 256);
+    std::string graymap = "P5\n300 200\n255\n";
+    for (int i = 0; i < 300 * 200; ++i) graymap += static_cast<char>(i % 256);
+    writeFixture(in("in.pnm"), graymap);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (std::size_t turn = 0; !stop; ++turn) {
+            const std::string& bytes = turn % 2 == 0 ? pixmap : graymap;
+            const int file = open(in("in.pnm").c_str(), O_WRONLY);
+            if (file < 0) continue;
+            if (write(file, bytes.data(), bytes.size()) < 0) break;
+            if (ftruncate(file, static_cast<off_t>(bytes.size())) != 0) break;
+            close(file);
+        }
+    });
+    int refusedAsChanged = 0;
+    for (int run = 0; run < 200; ++run) {
+        const PnmhostRun result = runPnmhost(run % 2 == 0 ? "check " + in("in.pnm")
+                                                          : "convert " + in("in.pnm") + " " + in("out.pnm"));
+        ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status << ": " << result.errors;
+        if (result.errors.find("changed while it was read") != std::string::npos) ++refusedAsChanged;
+    }
+    stop = true;
+    writer.join();
+    std::printf("%d of 200 runs refused IN as changed while it was read\n", refusedAsChanged);
+}
+
+#endif
+
+}  // namespace

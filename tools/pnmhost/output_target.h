@@ -1,0 +1,38 @@
+// Where a save of OUT goes and how it takes OUT's place. A regular OUT (new or old) is replaced
+// whole and at once: the module writes into a private folder beside it, and the complete file is
+// renamed over OUT, with OUT's old permission bits (and, for root, its owner and group). A link
+// is followed: its target is replaced and the link stays. A device, FIFO or socket is never
+// renamed over: the complete save is copied into it, since the module's save seeks back to
+// finish a pixmap's header, which a pipe cannot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The private folders of one run, or of one thread of a batch: one for each folder it saves
+// into, made at the first save there and kept empty between saves, so that a batch into one
+// folder makes a single one.
+struct SaveFolders {
+    std::vector<std::string> parents;  // a folder saved into (the temporary files' for direct saves)
+    std::vector<std::string> folders;  // the private folder made there
+};
+// Removes the folders, which no save holds any more; nothing else.
+void removeSaveFolders(SaveFolders* folders);
+
+struct OutputTarget {
+    std::string path;      // the file replaced: OUT, or the file OUT's links lead to
+    bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
+    std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
+    std::string savePath;  // the name the module saves to
+    bool keepsOld;         // a regular file stood at `path`: its mode and owner carry over
+    unsigned mode;
+    unsigned owner;
+    unsigned group;
+};
+
+// Empty when the save may go ahead; else why OUT cannot be written ("folder d does not exist").
+std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target);
+// Puts the complete save in OUT's place. Empty on success; else why not, with the new file gone.
+std::string commitOutput(OutputTarget* target);
+// After a failed save: removes the file this run's save made, and nothing else.
+void abandonOutput(OutputTarget* target);

@@ -1,0 +1,22 @@
+// IN held still while the module describes and loads it: fltInfo and fltLoad each open the file,
+// and between the two opens the name could come to mean another file (a rename over it) or, for
+// a pipe, nothing more to read. So IN is opened once, and the module is handed a name for that
+// same open file. Anything that is not a regular file (a pipe, a FIFO, a terminal, a device) is
+// first copied once into a private folder, and the copy is what the module reads.
+#pragma once
+
+#include <string>
+
+struct PinnedInput {
+    std::string name;      // as the user gave it, for messages
+    std::string loadName;  // what the module opens: the same file, or the private copy
+    int file;              // IN, held open until released; -1 when not open
+    std::string copyFolder;
+};
+
+// Empty when IN is pinned; else why it cannot be read, as the system says it ("No such file or
+// directory"). A pinned input must be released, refused or not.
+std::string pinInput(const std::string& name, PinnedInput* input);
+// "a.pgm: cannot open: OpenFailed (No such file or directory)"
+std::string inputRefusalLine(const std::string& name, const std::string& reason);
+void releaseInput(PinnedInput* input);

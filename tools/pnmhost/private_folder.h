@@ -1,0 +1,13 @@
+// A folder that only this run knows and only its owner may enter: made fresh beside the file it
+// serves, under a name nobody can have guessed, so that no one else can plant or swap a file in it.
+#pragma once
+
+#include <string>
+
+// Makes "PARENT/.pnmhost-XXXXXXXX" (mode 0700 where the system has modes), a name no one else
+// holds. Empty, with the system's reason in `reason`, when it cannot be made.
+std::string makePrivateFolder(const std::string& parent, std::string* reason);
+// Removes the folder if it is empty; nothing else.
+void removePrivateFolder(const std::string& folder);
+// The system's reason for the latest failed call, as strerror says it.
+std::string systemReason();

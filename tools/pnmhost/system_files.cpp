@@ -1,0 +1,271 @@
+#include "tools/pnmhost/system_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#include <share.h>
+#include <windows.h>
+
+#include "toolkit/host/wide_names.h"
+#else
+#include <unistd.h>
+#endif
+
+#include "tools/pnmhost/private_folder.h"
+
+namespace {
+
+constexpr std::size_t copyChunk = 1 << 20;
+
+FileKind kindOf(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG: return FileKind::regular;
+    case S_IFDIR: return FileKind::folder;
+#if defined(_WIN32)
+    case _S_IFCHR: return FileKind::streamNode;
+#else
+    case S_IFLNK: return FileKind::link;
+    case S_IFCHR:
+    case S_IFBLK:
+    case S_IFIFO:
+    case S_IFSOCK: return FileKind::streamNode;
+#endif
+    default: return FileKind::other;
+    }
+}
+
+// Windows's wide status calls fill a record of another type than struct stat, with the same fields.
+template <typename SystemStatus>
+FileStatus statusFrom(const SystemStatus& system)
+{
+    const auto mode = static_cast<unsigned>(system.st_mode);
+    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid)};
+}
+
+#if defined(_WIN32)
+
+int readSome(int file, void* buffer, std::size_t count)
+{
+    return _read(file, buffer, static_cast<unsigned>(count));
+}
+
+int writeSome(int file, const void* buffer, std::size_t count)
+{
+    return _write(file, buffer, static_cast<unsigned>(count));
+}
+
+#else
+
+int readSome(int file, void* buffer, std::size_t count)
+{
+    ssize_t done;
+    do {
+        done = read(file, buffer, count);
+    } while (done < 0 && errno == EINTR);
+    return static_cast<int>(done);
+}
+
+int writeSome(int file, const void* buffer, std::size_t count)
+{
+    ssize_t done;
+    do {
+        done = write(file, buffer, count);
+    } while (done < 0 && errno == EINTR);
+    return static_cast<int>(done);
+}
+
+#endif
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// Names are UTF-8 inside pnmhost; the narrow calls would read them in the system's code page and
+// miss every file named in another script, so each call here takes the name's characters.
+
+int openForReading(const std::string& name)
+{
+    return _wsopen(wideFromUtf8(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR);
+}
+
+int openForWriting(const std::string& name)
+{
+    return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
+}
+
+int createExclusive(const std::string& path)
+{
+    return _wopen(wideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+int closeFile(int file)
+{
+    return _close(file);
+}
+
+bool fileStatus(const std::string& path, bool, FileStatus* status)
+{
+    struct _stat64 system;
+    if (_wstat64(wideFromUtf8(path).c_str(), &system) != 0) return false;
+    *status = statusFrom(system);
+    return true;
+}
+
+bool mayWrite(const std::string& path)
+{
+    return _waccess(wideFromUtf8(path).c_str(), 2) == 0;
+}
+
+bool renameOver(const std::string& from, const std::string& to)
+{
+    // The C runtime's rename refuses an existing target on Windows. While another process
+    // replaces the same target, or reads it, the system refuses the move for a moment: it is
+    // tried again for up to half a second.
+    const std::wstring source = wideFromUtf8(from);
+    const std::wstring target = wideFromUtf8(to);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || attempt == 50) {
+            // The system's reason, for the caller's message: MoveFileExW sets no errno.
+            errno = busy ? EACCES
+                    : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                                      : EIO;
+            return false;
+        }
+        Sleep(10);
+    }
+}
+
+int makeFolder(const std::string& path)
+{
+    return _wmkdir(wideFromUtf8(path).c_str());
+}
+
+void removeFolder(const std::string& path)
+{
+    _wrmdir(wideFromUtf8(path).c_str());
+}
+
+void removeFile(const std::string& path)
+{
+    _wremove(wideFromUtf8(path).c_str());
+}
+
+std::string temporaryParent()
+{
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    if (length == 0 || length > MAX_PATH) return ".";
+    std::string parent = utf8FromWide(std::wstring(path, length));
+    while (parent.size() > 1 && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    return parent;
+}
+
+#else
+
+int openForReading(const std::string& name)
+{
+    int file;
+    do {
+        file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (file < 0 && errno == EINTR);
+    return file;
+}
+
+int openForWriting(const std::string& name)
+{
+    int file;
+    do {
+        file = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } while (file < 0 && errno == EINTR);
+    return file;
+}
+
+int createExclusive(const std::string& path)
+{
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int closeFile(int file)
+{
+    return close(file);
+}
+
+bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status)
+{
+    struct stat system;
+    if ((ownStatus ? lstat(path.c_str(), &system) : stat(path.c_str(), &system)) != 0) return false;
+    *status = statusFrom(system);
+    return true;
+}
+
+bool mayWrite(const std::string& path)
+{
+    return access(path.c_str(), W_OK) == 0;
+}
+
+bool renameOver(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+int makeFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0700);
+}
+
+void removeFolder(const std::string& path)
+{
+    rmdir(path.c_str());
+}
+
+void removeFile(const std::string& path)
+{
+    std::remove(path.c_str());
+}
+
+std::string temporaryParent()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+#endif
+
+bool openFileStatus(int file, FileStatus* status)
+{
+    struct stat system;
+    if (fstat(file, &system) != 0) return false;
+    *status = statusFrom(system);
+    return true;
+}
+
+std::string copyAll(int from, int to, std::int64_t mostBytes)
+{
+    std::vector<char> buffer(copyChunk);
+    std::int64_t copied = 0;
+    for (;;) {
+        const int got = readSome(from, buffer.data(), buffer.size());
+        if (got < 0) return "cannot read: " + systemReason();
+        if (got == 0) return "";
+        copied += got;
+        if (copied > mostBytes) return "more than " + std::to_string(mostBytes >> 20) + " MiB to copy";
+        for (int done = 0; done < got;) {
+            const int put = writeSome(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put <= 0) return "cannot write: " + (put < 0 ? systemReason() : std::string("nothing written"));
+            done += put;
+        }
+    }
+}

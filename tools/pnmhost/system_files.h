@@ -1,0 +1,46 @@
+// The few file operations pnmhost does itself, beside the module's streams: through the C
+// runtime on Windows and the system's calls elsewhere, all in this one place. -1, false (or a
+// non-empty reason) on failure, with errno set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class FileKind { regular, folder, link, streamNode, other };
+
+// What stands at a name: a stream node is a character or block device, a FIFO or a socket.
+struct FileStatus {
+    FileKind kind;
+    unsigned mode;   // the permission bits and the type's, as the system gives them
+    unsigned owner;
+    unsigned group;
+};
+
+// False when nothing can be found at `path` (errno ENOENT when there is nothing). A link is
+// followed, unless `ownStatus`: then a link answers for itself (Windows has none to follow).
+bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status);
+bool openFileStatus(int file, FileStatus* status);
+// Whether the caller may write the file, as the system judges it for its real user.
+bool mayWrite(const std::string& path);
+// Renames `from` over `to`, replacing a file that is there.
+bool renameOver(const std::string& from, const std::string& to);
+// A new folder only its owner may enter; fails when the name is taken, never follows a link.
+int makeFolder(const std::string& path);
+// Removes an empty folder; a file.
+void removeFolder(const std::string& path);
+void removeFile(const std::string& path);
+
+// For reading, held as long as it is open; on Windows nobody may write the file or rename
+// another over it meanwhile.
+int openForReading(const std::string& name);
+// An existing file, device or FIFO for writing at its end, neither created nor emptied: a file
+// that a shell opened for pnmhost's standard output with >> keeps what it held.
+int openForWriting(const std::string& name);
+// A new file that nobody else can have made, never through a link; only its owner may read it.
+int createExclusive(const std::string& path);
+int closeFile(int file);
+// Copies what `from` delivers to its end into `to`. Empty on success; else why not. More than
+// `mostBytes` is refused, so that a source without end stops.
+std::string copyAll(int from, int to, std::int64_t mostBytes);
+// The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
+std::string temporaryParent();
