@@ -64,7 +64,6 @@ run_shares() {
     diff -r whole "$name" >/dev/null || fail "$name wrote other files than the whole list"
 }
 run_shares lines "" 'split -n l/$k/3 all.txt'
-# Its folder is not named "nul": on Windows that name is the null device, in every folder.
 run_shares nul_separated "-0" "split -t '\\0' -n l/\$k/3 all0.txt"
 run_shares every_third "" 'sed -n "$k~3p" all.txt'
 

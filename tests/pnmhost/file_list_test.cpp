@@ -329,6 +329,8 @@ const ListUsageCase listUsageCases[] = {
     {"ListEmptyValue", "info --files-from= " + folder + "c.pgm", "--files-from needs a file", "info"},
     {"StandardInputTwice", "info --files-from - --files-from=- < " + folder + "names.txt",
      "--files-from - is given twice; standard input holds one list", "info"},
+    {"StandardInputAsListAndImage", "check - --files-from - < " + folder + "names.txt",
+     "- is an image and --files-from - a list: standard input holds one of them", "check"},
     {"ListedAndGivenFileToOneName",
      "convert --out-dir " + folder + "out --to P5 " + folder + "c.pgm --files-from " + folder + "names.txt",
      "two files would both be written to " + folder + "out/c.pgm", "convert"},

@@ -77,6 +77,11 @@ std::string commandLine(const std::string& arguments)
 
 }  // namespace
 
+std::string pnmhostCommand(const std::string& arguments)
+{
+    return commandLine(arguments);
+}
+
 PnmhostRun runPnmhost(const std::string& arguments)
 {
     return runPnmhostAfter("", arguments);

@@ -15,6 +15,9 @@ PnmhostRun runPnmhost(const std::string& arguments);
 // The same with shell text before the program: "cat in.pgm |" feeds it through a pipe,
 // "ulimit -v 1000000;" limits it.
 PnmhostRun runPnmhostAfter(const std::string& shellText, const std::string& arguments);
+// The shell text that runs pnmhost with `arguments`, for a pipeline of several runs:
+// runPnmhostAfter(pnmhostCommand("convert a.ppm -") + " |", "check -").
+std::string pnmhostCommand(const std::string& arguments);
 // The same with the error stream in `output` too, after standard output's text of the moment;
 // `errors` stays empty.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments);

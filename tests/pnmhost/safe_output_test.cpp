@@ -298,7 +298,8 @@ TEST(SafeOutput, FifoReceivesTheWholeFile)
 }
 
 // A link of the test's own to the process's standard output, as /dev/stdout is: the image goes
-// into whatever standard output is (here a file the shell appends to), and the link stays.
+// into whatever standard output is (here a file the shell appends to), and the link stays. The
+// saved line goes to standard error, off the image's way.
 TEST(SafeOutput, LinkToStandardOutputWritesIntoIt)
 {
     freshDirectory(folder);
@@ -308,8 +309,8 @@ TEST(SafeOutput, LinkToStandardOutputWritesIntoIt)
     writeFixture(in("captured"), "before\n");
     const PnmhostRun run = runPnmhost("convert " + in("in.pgm") + " " + in("stdout") + " --to P5 >>" + in("captured"));
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(readFixture(in("captured")), "before\n" + readFixture(in("file.pgm")) + in("in.pgm") + ": saved as " +
-                                               in("stdout") + " (P5, 3 x 2, 8 bits per pixel)\n");
+    EXPECT_EQ(run.errors, in("in.pgm") + ": saved as " + in("stdout") + " (P5, 3 x 2, 8 bits per pixel)\n");
+    EXPECT_EQ(readFixture(in("captured")), "before\n" + readFixture(in("file.pgm")));
     EXPECT_TRUE(S_ISLNK(statusOf(in("stdout"), false).st_mode));
     EXPECT_EQ(directoryEntries(folder), (std::vector<std::string>{"captured", "file.pgm", "in.pgm", "stdout"}));
 }

@@ -72,6 +72,7 @@ ExitStatus checkMain(const std::vector<std::string>& arguments, const std::strin
     }
     std::vector<std::string> files;
     problem = commandFiles(line, &files);
+    if (problem.empty()) problem = standardInputOnce(files);
     if (!problem.empty()) return usageError(problem, "check");
     if (files.empty()) return usageError("check needs at least one file", "check");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {

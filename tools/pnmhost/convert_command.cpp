@@ -14,6 +14,7 @@
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/save_variant.h"
+#include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/streamed_convert.h"
 #include "tools/pnmhost/system_files.h"
 #include "tools/pnmhost/usage_text.h"
@@ -90,8 +91,9 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
         if (options->to != 0 && namesBmpFile(out)) {
             return "--to names a PNM variant; OUT " + out + " is a BMP file";
         }
-        // A name that promises another format would get a PNM file under it unnoticed.
-        if (options->to == 0 && !namesPnmFile(out) && !namesBmpFile(out)) {
+        // A name that promises another format would get a PNM file under it unnoticed. Standard
+        // output has no name: it gets IN's own variant, or the one --to names.
+        if (options->to == 0 && !namesPnmFile(out) && !namesBmpFile(out) && !namesStandardStream(out)) {
             return "OUT " + out +
                    " is neither a PNM file (.pbm .pgm .ppm .pnm) nor a BMP file (.bmp); --to "
                    "VARIANT writes PNM under any name";
@@ -104,6 +106,12 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
     const std::string problem = commandFiles(line, &options->files);
     if (!problem.empty()) return problem;
     if (options->files.empty()) return "convert --out-dir needs at least one file";
+    for (const std::string& in : options->files) {
+        if (namesStandardStream(in)) {
+            return "--out-dir names each output after its input, and - (standard input) has no "
+                   "name; convert - OUT converts it";
+        }
+    }
     return "";
 }
 
@@ -132,6 +140,9 @@ std::string batchTasks(const ConvertOptions& options, std::vector<ConvertTask>* 
 
 ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
 {
+    // With the image on standard output, its line goes beside the refusals.
+    std::ostream& savedLines = isStandardOutput(task.out) ? std::cerr : std::cout;
+    failWritesToBrokenPipes();
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
@@ -147,7 +158,7 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
         std::cerr << outcome.line << '\n';
         return ExitRefused;
     }
-    std::cout << outcome.line << '\n';
+    savedLines << outcome.line << '\n';
     return ExitAllDone;
 }
 

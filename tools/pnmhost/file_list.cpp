@@ -1,33 +1,31 @@
 #include "tools/pnmhost/file_list.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/pnmhost/file_name.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "tools/pnmhost/standard_streams.h"
 
 namespace {
 
-const char standardInput[] = "-";
+// A list's line "-" is the file of that name: find and ls write no such line for standard
+// input, and a list that came on standard input cannot name it again. As "./-" its messages tell
+// it from "-", standard input.
+const char fileNamedDash[] = "./-";
 
 std::string listLabel(const std::string& source)
 {
-    return source == standardInput ? "on standard input" : source;
+    return namesStandardStream(source) ? "on standard input" : source;
 }
 
 // All of the list's bytes; false when it cannot be opened or read to its end.
 bool readWholeList(const std::string& source, std::string* bytes)
 {
     FILE* file = stdin;
-    if (source == standardInput) {
-#if defined(_WIN32)
-        // In text mode a Ctrl-Z would end the list early and a NUL-separated list could lose
-        // bytes; the CRs of line ends are dropped where the names are split.
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
+    if (namesStandardStream(source)) {
+        // stdin reads through the descriptor, which now passes the bytes as they are; the CRs of
+        // line ends are dropped where the names are split.
+        standardInputFile();
     } else {
 #if defined(_WIN32)
         file = _wfopen(pathOfName(source).c_str(), L"rb");
@@ -78,9 +76,12 @@ std::string commandFiles(const CommandLine& line, std::vector<std::string>* file
         if (option.name != "--files-from") continue;
         const std::string& source = option.value;
         if (source.empty()) return "--files-from needs a file";
-        if (source == standardInput) {
+        if (namesStandardStream(source)) {
             // A second read would find it at its end already.
             if (standardInputRead) return "--files-from - is given twice; standard input holds one list";
+            if (std::find(line.operands.begin(), line.operands.end(), source) != line.operands.end()) {
+                return "- is an image and --files-from - a list: standard input holds one of them";
+            }
             standardInputRead = true;
         }
         std::string bytes;
@@ -92,6 +93,15 @@ std::string commandFiles(const CommandLine& line, std::vector<std::string>* file
         }
         // Most often a find that found nothing, or a share of a batch that got no names.
         if (files->size() == before) return "the file list " + listLabel(source) + " names no file";
+        for (std::size_t i = before; i < files->size(); ++i) {
+            if (namesStandardStream((*files)[i])) (*files)[i] = fileNamedDash;
+        }
     }
     return "";
+}
+
+std::string standardInputOnce(const std::vector<std::string>& inputs)
+{
+    if (std::count_if(inputs.begin(), inputs.end(), namesStandardStream) < 2) return "";
+    return "- is given twice; standard input holds one image";
 }

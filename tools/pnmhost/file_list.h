@@ -16,6 +16,10 @@
 // which no name can: a NUL-separated list given without -0.
 bool splitFileList(const std::string& bytes, bool nulSeparated, std::vector<std::string>* names);
 
-// The names on the command line, then those of each --files-from list in the order given.
-// Empty when all could be read and each list names a file, else what is wrong, in one line.
+// The names on the command line, then those of each --files-from list in the order given; a
+// list's line "-" comes as "./-", the file of that name, never standard input. Empty when all
+// could be read and each list names a file, else what is wrong, in one line.
 std::string commandFiles(const CommandLine& line, std::vector<std::string>* files);
+// Empty when "-" (standard input) stands once at most among `inputs`, else what is wrong: its
+// bytes can be read only once.
+std::string standardInputOnce(const std::vector<std::string>& inputs);

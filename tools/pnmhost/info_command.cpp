@@ -151,6 +151,7 @@ ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string
     }
     InfoOptions options{hasOption(line, "--json"), {}};
     problem = commandFiles(line, &options.files);
+    if (problem.empty()) problem = standardInputOnce(options.files);
     if (!problem.empty()) return usageError(problem, "info");
     if (options.files.empty()) return usageError("info needs at least one file", "info");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {

@@ -10,6 +10,7 @@
 #endif
 
 #include "tools/pnmhost/private_folder.h"
+#include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/system_files.h"
 
 namespace {
@@ -79,10 +80,13 @@ std::string copyInto(const std::string& saved, const std::string& node)
 {
     const int from = openForReading(saved);
     if (from < 0) return "cannot read the saved file: " + systemReason();
-    const int to = openForWriting(node);
+    const bool standardOutput = namesStandardStream(node);
+    const int to = standardOutput ? standardOutputFile() : openForWriting(node);
     std::string problem = to < 0 ? "cannot open " + node + ": " + systemReason()
                                  : copyAll(from, to, std::numeric_limits<std::int64_t>::max());
-    if (to >= 0 && closeFile(to) != 0 && problem.empty()) problem = "cannot write: " + systemReason();
+    if (to >= 0 && !standardOutput && closeFile(to) != 0 && problem.empty()) {
+        problem = "cannot write: " + systemReason();
+    }
     closeFile(from);
     return problem;
 }
@@ -113,10 +117,12 @@ void removeSaveFolders(SaveFolders* folders)
 std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target)
 {
     *target = OutputTarget{};
-    // What OUT itself is, and (for a link) what it leads to.
+    // What OUT itself is, and (for a link) what it leads to. Standard output is no name: it is
+    // written into as a device is.
+    const bool standardOutput = namesStandardStream(out);
     FileStatus status;
-    bool exists = fileStatus(out, true, &status);
-    if (!exists && errno != ENOENT) return systemReason();
+    bool exists = !standardOutput && fileStatus(out, true, &status);
+    if (!standardOutput && !exists && errno != ENOENT) return systemReason();
     bool throughProcess = false;
     std::string path = out;
     if (exists && status.kind == FileKind::link) {
@@ -125,7 +131,7 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         if (!exists && errno != ENOENT) return systemReason();
     }
     std::string reason;
-    if (exists && (status.kind == FileKind::streamNode || throughProcess)) {
+    if (standardOutput || (exists && (status.kind == FileKind::streamNode || throughProcess))) {
         target->path = out;
         target->direct = true;
         target->folder = privateFolderIn(temporaryParent(), folders, &reason);

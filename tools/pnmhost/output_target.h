@@ -3,7 +3,7 @@
 // renamed over OUT, with OUT's old permission bits (and, for root, its owner and group). A link
 // is followed: its target is replaced and the link stays. A device, FIFO or socket is never
 // renamed over: the complete save is copied into it, since the module's save seeks back to
-// finish a pixmap's header, which a pipe cannot.
+// finish a pixmap's header, which a pipe cannot; so is standard output, for an OUT of "-".
 #pragma once
 
 #include <string>

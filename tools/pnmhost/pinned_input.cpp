@@ -9,6 +9,7 @@
 #include "filter/protocol.h"
 #include "tools/pnmhost/private_folder.h"
 #include "tools/pnmhost/refusal_text.h"
+#include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/system_files.h"
 
 namespace {
@@ -74,6 +75,9 @@ std::string copyIntoPrivateFolder(int source, PinnedInput* input)
 std::string pinInput(const std::string& name, PinnedInput* input)
 {
     *input = PinnedInput{name, name, -1, ""};
+    // Standard input is copied whatever it is (a pipe, a terminal, a file the shell opened), from
+    // where it stands: it has no name of its own for the module to open, and is read only once.
+    if (namesStandardStream(name)) return copyIntoPrivateFolder(standardInputFile(), input);
     FileStatus status;
     input->file = openForReading(name);
     if (input->file < 0) {

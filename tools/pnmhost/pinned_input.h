@@ -2,7 +2,8 @@
 // and between the two opens the name could come to mean another file (a rename over it) or, for
 // a pipe, nothing more to read. So IN is opened once, and the module is handed a name for that
 // same open file. Anything that is not a regular file (a pipe, a FIFO, a terminal, a device) is
-// first copied once into a private folder, and the copy is what the module reads.
+// first copied once into a private folder, and the copy is what the module reads; so is
+// standard input, for an IN of "-".
 #pragma once
 
 #include <string>

@@ -173,6 +173,11 @@ std::string temporaryParent()
     return parent;
 }
 
+bool isOpenFile(const std::string&, int)
+{
+    return false;
+}
+
 #else
 
 int openForReading(const std::string& name)
@@ -240,6 +245,14 @@ std::string temporaryParent()
 {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+bool isOpenFile(const std::string& path, int file)
+{
+    struct stat named;
+    struct stat held;
+    return stat(path.c_str(), &named) == 0 && fstat(file, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 #endif

@@ -20,6 +20,9 @@ struct FileStatus {
 // followed, unless `ownStatus`: then a link answers for itself (Windows has none to follow).
 bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status);
 bool openFileStatus(int file, FileStatus* status);
+// Whether `path` leads to the file open as `file` (false on Windows, whose status calls give no
+// file identity).
+bool isOpenFile(const std::string& path, int file);
 // Whether the caller may write the file, as the system judges it for its real user.
 bool mayWrite(const std::string& path);
 // Renames `from` over `to`, replacing a file that is there.

@@ -23,6 +23,7 @@ const char programUsage[] =
     "option or be joined to it: --to P5 or --to=P5. Where a command takes FILE..., the names may\n"
     "also come from a list: --files-from LIST, one name a line, or NUL-separated with -0 (as\n"
     "find -print0 writes them); LIST \"-\" is standard input.\n"
+    "A FILE or IN of \"-\" is standard input, an OUT of \"-\" standard output.\n"
     "\n"
     "exit status: 0 everything succeeded, 1 some file was refused or failed, 2 usage error or\n"
     "no usable module\n";
@@ -69,6 +70,8 @@ const char convertUsage[] =
     "OUT and renamed over it, keeping OUT's permissions; a failed save leaves OUT as it was.\n"
     "A link is followed and its target replaced; a device, FIFO or socket is written into.\n"
     "IN that is no regular file (a pipe, /dev/stdin) is read once into a private copy.\n"
+    "IN \"-\" reads standard input; OUT \"-\" writes standard output, in the variant --to\n"
+    "names or else IN's own, and the saved line goes to standard error.\n"
     "\n"
     "  --to VARIANT    the variant to write, P1 to P6\n"
     "  --ascii         the plain (ASCII) variant of what OUT's name or IN asks for\n"
