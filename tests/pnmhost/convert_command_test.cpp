@@ -20,16 +20,17 @@ const std::string colourFixture = std::string("P6\n2 2\n255\n") +
 
 struct VariantCase {
     const char* to;
+    const char* depth;
     const char* summary;
 };
 
 const VariantCase variantCases[] = {
-    {"P1", "P1 2 x 2 max 1: 1 0 1 0"},
-    {"P2", "P2 2 x 2 max 255: 76 150 29 128"},
-    {"P3", "P3 2 x 2 max 255: 255 0 0 0 255 0 0 0 255 128 128 128"},
-    {"P4", "P4 2 x 2 max 1: 1 0 1 0"},
-    {"P5", "P5 2 x 2 max 255: 76 150 29 128"},
-    {"P6", "P6 2 x 2 max 255: 255 0 0 0 255 0 0 0 255 128 128 128"},
+    {"P1", "1 bit per pixel", "P1 2 x 2 max 1: 1 0 1 0"},
+    {"P2", "8 bits per pixel", "P2 2 x 2 max 255: 76 150 29 128"},
+    {"P3", "24 bits per pixel", "P3 2 x 2 max 255: 255 0 0 0 255 0 0 0 255 128 128 128"},
+    {"P4", "1 bit per pixel", "P4 2 x 2 max 1: 1 0 1 0"},
+    {"P5", "8 bits per pixel", "P5 2 x 2 max 255: 76 150 29 128"},
+    {"P6", "24 bits per pixel", "P6 2 x 2 max 255: 255 0 0 0 255 0 0 0 255 128 128 128"},
 };
 
 class ConvertTo : public testing::TestWithParam<VariantCase> {};
@@ -41,9 +42,7 @@ TEST_P(ConvertTo, WritesTheVariantAtItsDepth)
     const std::string out = std::string("pnmhost_to_") + c.to + ".pnm";
     std::remove(out.c_str());
     const PnmhostRun run = runPnmhost("convert pnmhost_colours.ppm " + out + " --to " + c.to);
-    const char* depth = c.to[1] == '1' || c.to[1] == '4' ? "1" : c.to[1] == '2' || c.to[1] == '5' ? "8" : "24";
-    EXPECT_EQ(run.output, "pnmhost_colours.ppm: saved as " + out + " (" + c.to + ", 2 x 2, " + depth +
-                              " bits per pixel)\n");
+    EXPECT_EQ(run.output, "pnmhost_colours.ppm: saved as " + out + " (" + c.to + ", 2 x 2, " + c.depth + ")\n");
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(pnmSummary(out), c.summary);

@@ -7,6 +7,7 @@
 #include "tools/pnmhost/bmp_file.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
+#include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/pinned_input.h"
@@ -19,7 +20,7 @@ ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::i
 {
     return ConvertOutcome{true, task.in + ": saved as " + task.out + " (" + variant + ", " +
                                     std::to_string(width) + " x " + std::to_string(height) + ", " +
-                                    std::to_string(bitsPerPixel) + " bits per pixel)"};
+                                    depthText(bitsPerPixel) + ")"};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
@@ -75,8 +76,7 @@ void printDescription(const std::string& name, const std::string& readName, cons
         if (maximum > 255) out << " reduced to 8 bits";
         out << ", ";
     }
-    out << info.bitsPerPixel << (info.bitsPerPixel == 1 ? " bit" : " bits")
-        << " per pixel, image size " << info.imageSize << '\n';
+    out << depthText(info.bitsPerPixel) << ", image size " << info.imageSize << '\n';
 }
 
 // A reader of the JSON lines gets every file, refused ones too, in the order given.
