@@ -110,7 +110,12 @@ void writeCsv(const std::string& workload, const Measured& measured, std::uint64
     } else {
         std::fprintf(csvFile, ",");
     }
-    std::fprintf(csvFile, ",%d\n", noisy ? 1 : 0);
+    // No peak size in process; then every turn's seconds, in round order.
+    std::fprintf(csvFile, ",%d,,\"", noisy ? 1 : 0);
+    for (std::size_t i = 0; i < measured.seconds.size(); ++i) {
+        std::fprintf(csvFile, "%s%.6f", i == 0 ? "" : " ", measured.seconds[i]);
+    }
+    std::fprintf(csvFile, "\"\n");
     std::fflush(csvFile);
 }
 
@@ -439,7 +444,7 @@ int main(int argc, char** argv)
         csvFile = std::fopen(options.csv.c_str(), "w");
         if (csvFile == nullptr) fail("cannot write " + options.csv);
         std::fprintf(csvFile, "workload,contender,bytes,median_seconds,mb_per_s,spread,module_over_contender,"
-                              "ratio_spread,noisy\n");
+                              "ratio_spread,noisy,peak_mib,turn_seconds\n");
     }
     std::printf("MB/s of file bytes, median of %d turns after a warm-up, ±: (largest - smallest) / median of the "
                 "turns;\n(Nx): the module's rate over the peer's, the median of the rounds' own\n",
