@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #if defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
+
+#include "toolkit/kernel/buffered_stream.h"
 
 namespace {
 
@@ -35,8 +39,13 @@ ssize_t writeSome(int file, const std::uint8_t* from, std::size_t count) { retur
 int closeFile(int file) { return close(file); }
 #endif
 
-// One call is enough for a regular file; the loop only guards against a short count.
-constexpr std::size_t largestCall = 1u << 30;
+// One call is enough to read a regular file; the loop only guards against a short count.
+constexpr std::size_t largestRead = 1u << 30;
+// Written in the pieces the kernel's streams hand the system. One write() of a whole large file
+// is no faster when it goes well, and the system's write-back throttling stops it far more often
+// and longer: of eight 190 MiB writes to new files on this machine, one call took 0.05 s seven
+// times and up to 0.58 s the eighth, 1 MiB pieces 0.05 s every time.
+constexpr std::size_t largestWrite = static_cast<std::size_t>(imgkernel::streamBufferSize);
 
 }  // namespace
 
@@ -53,7 +62,7 @@ bool rawRead(const char* path, RawBytes* buffer, std::size_t* size)
     if (buffer->size() < total) buffer->resize(total);
     std::size_t done = 0;
     while (done < total) {
-        const auto n = readSome(file, buffer->data() + done, std::min(total - done, largestCall));
+        const auto n = readSome(file, buffer->data() + done, std::min(total - done, largestRead));
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -68,7 +77,7 @@ bool rawWrite(const char* path, const RawBytes& bytes, std::size_t count)
     if (file < 0) return false;
     std::size_t done = 0;
     while (done < count) {
-        const auto n = writeSome(file, bytes.data() + done, std::min(count - done, largestCall));
+        const auto n = writeSome(file, bytes.data() + done, std::min(count - done, largestWrite));
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }

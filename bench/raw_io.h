@@ -1,5 +1,6 @@
-// The physical limit of a workload: one read() or write() of the file's bytes, through the same
-// system interface the kernel's streams use (the C runtime's unbuffered calls on Windows).
+// The physical limit of a workload: one read() of the file, or write() of its bytes in the pieces
+// the kernel's streams use, through the same system interface (the C runtime's unbuffered calls
+// on Windows).
 #pragma once
 
 #include <cstddef>
@@ -30,5 +31,5 @@ using RawBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>>;
 // open, read the whole file into `buffer` (grown when too small, else kept; its size is then at
 // least the file's), close. `size` (may be null) receives the file's size.
 bool rawRead(const char* path, RawBytes* buffer, std::size_t* size = nullptr);
-// open (creating or emptying), write the first `count` bytes, close.
+// open (creating or emptying), write the first `count` bytes in the kernel streams' pieces, close.
 bool rawWrite(const char* path, const RawBytes& bytes, std::size_t count);
