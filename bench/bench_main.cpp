@@ -1,11 +1,15 @@
 // pnm_bench: the module's decode, encode and describe throughput against its peers, on the files
 // scripts/bench generates. One line per workload: the module's MB/s (10^6 file bytes a second),
-// then each peer's with the module's multiple of it (above 1: the module is faster).
-//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT] [--contender TEXT]
-// --contender TEXT runs only the contenders whose name holds TEXT, for a profiler.
+// then each peer's with the module's multiple of it (above 1: the module is faster), each with the
+// spread of its turns; a line with a spread above 20 % is flagged.
+//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]
+//             [--contender TEXT] [--portable]
+// --contender TEXT runs only the contenders whose name holds TEXT, for a profiler. --portable
+// leaves out libnetpbm's peers, so that a Linux run has the contenders of the Windows build.
 // DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm, and may hold
 // large16/P5.pgm and large16/P6.ppm, the large binary graymap and pixmap with two-byte samples.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,12 +21,21 @@
 
 #include "bench/measure.h"
 #include "bench/module_runs.h"
-#include "bench/peer_runs.h"
+#include "bench/netpbm_runs.h"
+#include "bench/raw_io.h"
+#include "bench/stb_runs.h"
 #include "filter/protocol.h"
 
 namespace fs = std::filesystem;
 
+#if !defined(PNM_BENCH_NETPBM)
+#define PNM_BENCH_NETPBM 0
+#endif
+
 namespace {
+
+// A line whose turns differ by more than this share of their median is flagged as noisy.
+constexpr double noisySpread = 0.2;
 
 struct Variant {
     const char* name;
@@ -50,6 +63,7 @@ struct Options {
     std::string csv;
     std::string only;
     std::string contender;
+    bool portable = false;
 };
 
 // The files of one workload and their total size.
@@ -60,6 +74,10 @@ struct FileSet {
 };
 
 std::FILE* csvFile = nullptr;
+#if PNM_BENCH_NETPBM
+// libnetpbm's peers run: not left out by --portable.
+bool withNetpbm = false;
+#endif
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -72,30 +90,57 @@ double megabytesPerSecond(std::uint64_t bytes, double seconds)
     return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
 }
 
-void writeCsv(const std::string& workload, const std::string& contender, std::uint64_t bytes,
-              double seconds, double oursOverThis)
+int percent(double share)
+{
+    return static_cast<int>(std::lround(share * 100));
+}
+
+// One row per contender; the module's own row has no ratio.
+void writeCsv(const std::string& workload, const Measured& measured, std::uint64_t bytes,
+              const Ratio* ratio)
 {
     if (csvFile == nullptr) return;
-    std::fprintf(csvFile, "\"%s\",\"%s\",%llu,%.6f,%.1f,", workload.c_str(), contender.c_str(),
-                 static_cast<unsigned long long>(bytes), seconds, megabytesPerSecond(bytes, seconds));
-    if (oursOverThis > 0) std::fprintf(csvFile, "%.3f", oursOverThis);
-    std::fprintf(csvFile, "\n");
+    const double spread = spreadOf(measured.seconds);
+    std::fprintf(csvFile, "\"%s\",\"%s\",%llu,%.6f,%.1f,%.3f,", workload.c_str(), measured.name.c_str(),
+                 static_cast<unsigned long long>(bytes), measured.medianSeconds,
+                 megabytesPerSecond(bytes, measured.medianSeconds), spread);
+    bool noisy = spread > noisySpread;
+    if (ratio != nullptr) {
+        std::fprintf(csvFile, "%.3f,%.3f", ratio->median, ratio->spread);
+        noisy = noisy || ratio->spread > noisySpread;
+    } else {
+        std::fprintf(csvFile, ",");
+    }
+    // No peak size in process; then every turn's seconds, in round order.
+    std::fprintf(csvFile, ",%d,,\"", noisy ? 1 : 0);
+    for (std::size_t i = 0; i < measured.seconds.size(); ++i) {
+        std::fprintf(csvFile, "%s%.6f", i == 0 ? "" : " ", measured.seconds[i]);
+    }
+    std::fprintf(csvFile, "\"\n");
     std::fflush(csvFile);
 }
 
-// The line of one workload: `ours` against every measured contender in `peers`.
+// The line of one workload: `ours` against every measured contender in `peers`. Each figure is
+// the median of its turns with their spread; each multiple the median of the rounds' own.
 void report(const std::string& workload, const Measured& ours, const std::vector<const Measured*>& peers,
             std::uint64_t bytes)
 {
-    const double ourRate = megabytesPerSecond(bytes, ours.medianSeconds);
-    std::printf("%-30s module %8.1f", workload.c_str(), ourRate);
-    writeCsv(workload, ours.name, bytes, ours.medianSeconds, 0);
+    const double ourSpread = spreadOf(ours.seconds);
+    std::printf("%-30s module %8.1f ±%d%%", workload.c_str(), megabytesPerSecond(bytes, ours.medianSeconds),
+                percent(ourSpread));
+    writeCsv(workload, ours, bytes, nullptr);
+    std::string noisy = ourSpread > noisySpread ? " module" : "";
     for (const Measured* peer : peers) {
-        const double rate = megabytesPerSecond(bytes, peer->medianSeconds);
-        const double ratio = peer->medianSeconds > 0 ? peer->medianSeconds / ours.medianSeconds : 0;
-        std::printf(" | %s %.1f (%.2fx)", peer->name.c_str(), rate, ratio);
-        writeCsv(workload, peer->name, bytes, peer->medianSeconds, ratio);
+        if (peer->seconds.empty()) continue;
+        const Ratio ratio = pairedRatio(ours, *peer);
+        const double spread = spreadOf(peer->seconds);
+        std::printf(" | %s %.1f ±%d%% (%.2fx ±%d%%)", peer->name.c_str(),
+                    megabytesPerSecond(bytes, peer->medianSeconds), percent(spread), ratio.median,
+                    percent(ratio.spread));
+        writeCsv(workload, *peer, bytes, &ratio);
+        if (spread > noisySpread || ratio.spread > noisySpread) noisy += " " + peer->name;
     }
+    if (!noisy.empty()) std::printf("  [spread > %d%%:%s]", percent(noisySpread), noisy.c_str());
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -110,7 +155,7 @@ FileSet largeSet(const Options& options, const Variant& variant)
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t bits = 0;
-    if (!moduleDescribe(path.c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
+    if (!moduleDescribe(path.string().c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
     set.label = std::to_string(width) + "x" + std::to_string(height);
     return set;
 }
@@ -193,10 +238,15 @@ void decodeWorkload(const Options& options, const Variant& variant, const FileSe
                           nullptr});
     contenders.push_back({"read()", overFiles(set, [&buffer](const char* path) { return rawRead(path, &buffer); }),
                           nullptr});
-    const PnmKind kind = variant.kind;
-    contenders.push_back({"netpbm row", overFiles(set, [kind](const char* path) { return netpbmRowRead(path, kind); }),
-                          nullptr});
-    contenders.push_back({"netpbm pam", overFiles(set, [](const char* path) { return netpbmPamRead(path); }), nullptr});
+#if PNM_BENCH_NETPBM
+    if (withNetpbm) {
+        const PnmKind kind = variant.kind;
+        contenders.push_back({"netpbm row", overFiles(set, [kind](const char* path) { return netpbmRowRead(path, kind); }),
+                              nullptr});
+        contenders.push_back({"netpbm pam", overFiles(set, [](const char* path) { return netpbmPamRead(path); }),
+                              nullptr});
+    }
+#endif
     // stb_image reads the binary graymap and pixmap only.
     if (!variant.plain && variant.kind != PnmKind::Bitmap) {
         contenders.push_back({"stb_image", overFiles(set, [](const char* path) { return stbLoad(path); }), nullptr});
@@ -214,20 +264,26 @@ void encodeWorkload(const Options& options, const Variant& variant, const FileSe
 {
     const std::string workload = std::string("encode ") + variant.name + " " + set.label;
     if (!wanted(options, workload)) return;
-    // The bitmaps the module saves and the peers write, decoded from the set; the set's bytes are
-    // what write() puts out.
+    // The bitmaps the module saves and the peers write, decoded from the set. write() puts out
+    // the very bytes the module writes (an ASCII form's lines need not be the input's), into the
+    // same files, each made afresh every turn as the module's are; the rate counts those bytes.
+    const Variant v = variant;
     std::vector<HostImage> images(set.paths.size());
     std::vector<RawBytes> bytes(set.paths.size());
+    std::vector<std::size_t> sizes(set.paths.size());
     std::vector<std::string> outputs(set.paths.size());
+    std::uint64_t written = 0;
     for (std::size_t i = 0; i < set.paths.size(); ++i) {
         if (!moduleLoadNew(set.paths[i].c_str(), &images[i])) fail("the module cannot load " + set.paths[i]);
-        if (!rawRead(set.paths[i].c_str(), &bytes[i])) fail("cannot read " + set.paths[i]);
-        bytes[i].resize(fs::file_size(set.paths[i]));
         outputs[i] = (options.out / (tag + "-" + variant.name + "-" + std::to_string(i) + "." + variant.extension)).string();
+        if (!moduleSave(outputs[i].c_str(), v.formatCode, v.bitsPerPixel, &images[i])) fail("the module cannot save " + outputs[i]);
+        if (!rawRead(outputs[i].c_str(), &bytes[i], &sizes[i])) fail("cannot read " + outputs[i]);
+        written += sizes[i];
     }
     const auto removeOutputs = [&outputs]() {
         for (const std::string& path : outputs) std::remove(path.c_str());
     };
+    removeOutputs();
     const auto eachOutput = [&outputs](auto each) {
         return [&outputs, each]() {
             for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -236,26 +292,29 @@ void encodeWorkload(const Options& options, const Variant& variant, const FileSe
             return true;
         };
     };
-    const Variant v = variant;
     std::vector<Contender> contenders;
     contenders.push_back({"module", eachOutput([&images, v](std::size_t i, const char* path) {
                               return moduleSave(path, v.formatCode, v.bitsPerPixel, &images[i]);
                           }), removeOutputs});
-    contenders.push_back({"write()", eachOutput([&bytes](std::size_t i, const char* path) {
-                              return rawWrite(path, bytes[i]);
+    contenders.push_back({"write()", eachOutput([&bytes, &sizes](std::size_t i, const char* path) {
+                              return rawWrite(path, bytes[i], sizes[i]);
                           }), removeOutputs});
-    contenders.push_back({v.plain ? "netpbm row plain" : "netpbm row raw",
-                          eachOutput([&images, v](std::size_t i, const char* path) {
-                              return netpbmRowWrite(path, images[i], v.kind, v.plain);
-                          }), removeOutputs});
-    contenders.push_back({v.plain ? "netpbm pam plain" : "netpbm pam raw",
-                          eachOutput([&images, v](std::size_t i, const char* path) {
-                              return netpbmPamWrite(path, images[i], v.kind, v.plain);
-                          }), removeOutputs});
+#if PNM_BENCH_NETPBM
+    if (withNetpbm) {
+        contenders.push_back({v.plain ? "netpbm row plain" : "netpbm row raw",
+                              eachOutput([&images, v](std::size_t i, const char* path) {
+                                  return netpbmRowWrite(path, images[i], v.kind, v.plain);
+                              }), removeOutputs});
+        contenders.push_back({v.plain ? "netpbm pam plain" : "netpbm pam raw",
+                              eachOutput([&images, v](std::size_t i, const char* path) {
+                                  return netpbmPamWrite(path, images[i], v.kind, v.plain);
+                              }), removeOutputs});
+    }
+#endif
     const std::vector<Measured> results = measureInTurns(contenders, options.runs, options.contender);
     std::vector<const Measured*> peers;
     for (std::size_t i = 1; i < results.size(); ++i) peers.push_back(&results[i]);
-    report(workload, results[0], peers, set.bytes);
+    report(workload, results[0], peers, written);
 }
 
 void infoWorkload(const Options& options, const Variant& variant, const FileSet& set)
@@ -272,8 +331,12 @@ void infoWorkload(const Options& options, const Variant& variant, const FileSet&
                           }), nullptr});
     contenders.push_back({"read()", overFiles(set, [&buffer](const char* path) { return rawRead(path, &buffer); }),
                           nullptr});
-    contenders.push_back({"netpbm header", overFiles(set, [](const char* path) { return netpbmHeader(path); }),
-                          nullptr});
+#if PNM_BENCH_NETPBM
+    if (withNetpbm) {
+        contenders.push_back({"netpbm header", overFiles(set, [](const char* path) { return netpbmHeader(path); }),
+                              nullptr});
+    }
+#endif
     if (!variant.plain && variant.kind != PnmKind::Bitmap) {
         contenders.push_back({"stb_info", overFiles(set, [](const char* path) { return stbInfo(path); }), nullptr});
     }
@@ -324,17 +387,29 @@ void scalingWorkload(const Options& options, const Variant& variant, const FileS
     const auto rate = [&](std::size_t i, int threads) {
         return megabytesPerSecond(set.bytes * static_cast<std::uint64_t>(threads), results[i].medianSeconds);
     };
-    const double moduleSpeedup = rate(1, n) / rate(0, 1);
-    const double readSpeedup = rate(3, n) / rate(2, 1);
+    // N threads do N times the work: one thread's seconds over N threads' is the share of N.
+    const Ratio moduleShare = pairedRatio(results[1], results[0]);
+    const Ratio readShare = pairedRatio(results[3], results[2]);
     const std::string line = workload + " " + std::to_string(n) + " threads";
-    std::printf("%-30s module %8.1f | 1 thread %.1f (speedup %.2f = %.2f N) | read() %d threads %.1f (speedup %.2f = %.2f N)\n",
-                line.c_str(), rate(1, n), rate(0, 1), moduleSpeedup, moduleSpeedup / n, n, rate(3, n),
-                readSpeedup, readSpeedup / n);
+    std::string noisy;
+    for (const Measured& result : results) {
+        if (spreadOf(result.seconds) > noisySpread) noisy += " " + result.name;
+    }
+    if (moduleShare.spread > noisySpread) noisy += " module speedup";
+    if (readShare.spread > noisySpread) noisy += " read() speedup";
+    std::printf("%-30s module %8.1f ±%d%% | 1 thread %.1f ±%d%% (speedup %.2f = %.2f N) | read() %d threads %.1f ±%d%% "
+                "(speedup %.2f = %.2f N)",
+                line.c_str(), rate(1, n), percent(spreadOf(results[1].seconds)), rate(0, 1),
+                percent(spreadOf(results[0].seconds)), moduleShare.median * n, moduleShare.median, n, rate(3, n),
+                percent(spreadOf(results[3].seconds)), readShare.median * n, readShare.median);
+    if (!noisy.empty()) std::printf("  [spread > %d%%:%s]", percent(noisySpread), noisy.c_str());
+    std::printf("\n");
     std::fflush(stdout);
-    writeCsv(line, results[0].name, set.bytes, results[0].medianSeconds, 0);
-    writeCsv(line, results[1].name, set.bytes * static_cast<std::uint64_t>(n), results[1].medianSeconds, moduleSpeedup / n);
-    writeCsv(line, results[2].name, set.bytes, results[2].medianSeconds, 0);
-    writeCsv(line, results[3].name, set.bytes * static_cast<std::uint64_t>(n), results[3].medianSeconds, readSpeedup / n);
+    // The multiple column holds the share of N for the N-thread rows.
+    writeCsv(line, results[0], set.bytes, nullptr);
+    writeCsv(line, results[1], set.bytes * static_cast<std::uint64_t>(n), &moduleShare);
+    writeCsv(line, results[2], set.bytes, nullptr);
+    writeCsv(line, results[3], set.bytes * static_cast<std::uint64_t>(n), &readShare);
 }
 
 Options parse(int argc, char** argv)
@@ -360,9 +435,12 @@ Options parse(int argc, char** argv)
             options.only = value();
         } else if (option == "--contender") {
             options.contender = value();
+        } else if (option == "--portable") {
+            options.portable = true;
         } else {
             fail("unknown option " + option +
-                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT] [--contender TEXT]");
+                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]"
+                 " [--contender TEXT] [--portable]");
         }
     }
     if (options.inputs.empty() || options.out.empty()) fail("--inputs and --out are needed");
@@ -373,15 +451,20 @@ Options parse(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    initNetpbm(argv[0]);
     const Options options = parse(argc, argv);
+#if PNM_BENCH_NETPBM
+    withNetpbm = !options.portable;
+    if (withNetpbm) initNetpbm(argv[0]);
+#endif
     fs::create_directories(options.out);
     if (!options.csv.empty()) {
         csvFile = std::fopen(options.csv.c_str(), "w");
         if (csvFile == nullptr) fail("cannot write " + options.csv);
-        std::fprintf(csvFile, "workload,contender,bytes,median_seconds,mb_per_s,module_over_contender\n");
+        std::fprintf(csvFile, "workload,contender,bytes,median_seconds,mb_per_s,spread,module_over_contender,"
+                              "ratio_spread,noisy,peak_mib,turn_seconds\n");
     }
-    std::printf("MB/s of file bytes, median of %d runs after a warm-up; (Nx): the module's rate over the peer's\n",
+    std::printf("MB/s of file bytes, median of %d turns after a warm-up, ±: (largest - smallest) / median of the "
+                "turns;\n(Nx): the module's rate over the peer's, the median of the rounds' own\n",
                 options.runs);
     try {
         for (const Variant& variant : variants) {

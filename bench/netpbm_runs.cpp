@@ -1,8 +1,4 @@
-#include "bench/peer_runs.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "bench/netpbm_runs.h"
 
 #include <cstdio>
 
@@ -13,7 +9,6 @@ extern "C" {
 #include <pnm.h>
 #include <ppm.h>
 }
-#include <stb_image.h>
 
 namespace {
 
@@ -208,57 +203,4 @@ bool netpbmPamWrite(const char* path, const HostImage& image, PnmKind kind, bool
     }
     pnm_freepamrow(row);
     return file.close();
-}
-
-bool stbLoad(const char* path)
-{
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path, &width, &height, &channels, 0);
-    if (pixels == nullptr) return false;
-    stbi_image_free(pixels);
-    return true;
-}
-
-bool stbInfo(const char* path)
-{
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    return stbi_info(path, &width, &height, &channels) == 1;
-}
-
-bool rawRead(const char* path, RawBytes* buffer)
-{
-    const int file = open(path, O_RDONLY);
-    if (file < 0) return false;
-    struct stat status {};
-    if (fstat(file, &status) != 0) {
-        close(file);
-        return false;
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    if (buffer->size() < size) buffer->resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(file, buffer->data() + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    close(file);
-    return done == size;
-}
-
-bool rawWrite(const char* path, const RawBytes& bytes)
-{
-    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(file, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return close(file) == 0 && done == bytes.size();
 }
