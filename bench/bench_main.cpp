@@ -7,7 +7,8 @@
 // --contender TEXT runs only the contenders whose name holds TEXT, for a profiler. --portable
 // leaves out libnetpbm's peers, so that a Linux run has the contenders of the Windows build.
 // DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm, and may hold
-// large16/P5.pgm and large16/P6.ppm, the large binary graymap and pixmap with two-byte samples.
+// large16/P5.pgm and large16/P6.ppm, the large binary graymap and pixmap with two-byte samples,
+// and below255/plasma/ and below255/max248/ with P2 P3 P5 P6 files whose samples stay below 255.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -160,11 +161,12 @@ FileSet largeSet(const Options& options, const Variant& variant)
     return set;
 }
 
-// The large binary graymap and pixmap again with two-byte samples (maximum 65535), when the inputs
-// have them.
-bool wideSet(const Options& options, const Variant& variant, FileSet* set)
+// A large file of the variant in `folder` of the inputs, when they have it, labelled `kind` and its
+// size: the binary graymap and pixmap with two-byte samples in large16, the images whose samples
+// stay below 255 in below255.
+bool extraSet(const Options& options, const char* folder, const char* kind, const Variant& variant, FileSet* set)
 {
-    const fs::path path = options.inputs / "large16" / (std::string(variant.name) + "." + variant.extension);
+    const fs::path path = options.inputs / folder / (std::string(variant.name) + "." + variant.extension);
     if (!fs::exists(path)) return false;
     set->paths.push_back(path.string());
     set->bytes = fs::file_size(path);
@@ -172,9 +174,23 @@ bool wideSet(const Options& options, const Variant& variant, FileSet* set)
     std::int32_t height = 0;
     std::int32_t bits = 0;
     if (!moduleDescribe(path.c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
-    set->label = "16-bit " + std::to_string(width) + "x" + std::to_string(height);
+    set->label = std::string(kind) + " " + std::to_string(width) + "x" + std::to_string(height);
     return true;
 }
+
+// Samples that never reach 255, in the graymaps and pixmaps: a plasma whose largest sample is 248
+// under the maximum 255, and noise in files whose maximum is 248. Each is meant to run within 1.2x
+// of the noise at 255 in large/.
+struct BelowSet {
+    const char* folder;
+    const char* kind;
+    const char* tag;
+};
+
+const BelowSet belowSets[] = {
+    {"below255/plasma", "plasma", "plasma"},
+    {"below255/max248", "max 248", "max248"},
+};
 
 FileSet smallSet(const Options& options, const Variant& variant)
 {
@@ -472,11 +488,18 @@ int main(int argc, char** argv)
             const FileSet small = smallSet(options, variant);
             decodeWorkload(options, variant, large);
             FileSet wide;
-            if (!variant.plain && variant.kind != PnmKind::Bitmap && wideSet(options, variant, &wide)) {
+            if (!variant.plain && variant.kind != PnmKind::Bitmap && extraSet(options, "large16", "16-bit", variant, &wide)) {
                 decodeWorkload(options, variant, wide);
             }
             decodeWorkload(options, variant, small);
             encodeWorkload(options, variant, large, "large");
+            for (const BelowSet& below : belowSets) {
+                FileSet set;
+                if (variant.kind != PnmKind::Bitmap && extraSet(options, below.folder, below.kind, variant, &set)) {
+                    decodeWorkload(options, variant, set);
+                    encodeWorkload(options, variant, set, below.tag);
+                }
+            }
             encodeWorkload(options, variant, small, "small");
             infoWorkload(options, variant, small);
         }

@@ -2,6 +2,7 @@
 // lacks, so the next row's first byte is never consumed.
 #include <cstring>
 
+#include "pnm/clamp_samples.h"
 #include "pnm/codec.h"
 #include "pnm/complement.h"
 #include "pnm/sample_reduction.h"
@@ -246,15 +247,6 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
     return done / samplesPerPixel;
 }
 
-void clampSamples(std::uint8_t* row, std::int32_t count, std::int32_t maxValue)
-{
-    if (maxValue >= 255) return;
-    const auto largest = static_cast<std::uint8_t>(maxValue);
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (row[i] > largest) row[i] = largest;
-    }
-}
-
 }  // namespace
 
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer)
@@ -298,6 +290,6 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
     }
     if (complete != width) return ReadFailed;
     // Wide samples were clamped before their reduction.
-    if (state->variant != 1 && state->variant != 4 && !wide) clampSamples(row, rowBytes, state->maxValue);
+    if (state->variant != 1 && state->variant != 4 && !wide) pnmClampSamples(row, rowBytes, state->maxValue);
     return Success;
 }
