@@ -102,6 +102,46 @@ std::string privateFolderIn(const std::string& parent, SaveFolders* folders, std
     return folder;
 }
 
+// An unnamed file in `folder` for the save, where the system has such files and a name by which
+// the module can open one. False otherwise, for the private folder instead: any other reason the
+// folder takes no file (missing, not a folder, not writable) is then found and said there.
+bool saveUnnamed(const std::string& folder, OutputTarget* target)
+{
+    const int file = createUnnamed(folder);
+    if (file < 0) return false;
+    target->savePath = openFileName(file);
+    if (target->savePath.empty()) {
+        closeFile(file);
+        return false;
+    }
+    target->unnamed = file;
+    return true;
+}
+
+// Names the complete unnamed file `path`: one link where nothing stands there; else a link to a
+// private name beside it and a rename of that over `path`, in one step. False, with errno set and
+// no name left behind, when it cannot.
+bool placeUnnamed(const OutputTarget& target)
+{
+    if (!target.keepsOld && nameUnnamed(target.unnamed, target.path)) return true;
+    if (!target.keepsOld && errno != EEXIST) return false;
+    std::string reason;
+    const std::string name = namePrivately(target.unnamed, folderOf(target.path), &reason);
+    if (name.empty()) return false;
+    if (renameOver(name, target.path)) return true;
+    const int error = errno;
+    removeFile(name);
+    errno = error;
+    return false;
+}
+
+// Whatever name the unnamed file got is its own now; without one, it goes with this descriptor.
+void releaseUnnamed(OutputTarget* target)
+{
+    if (target->unnamed >= 0) closeFile(target->unnamed);
+    target->unnamed = -1;
+}
+
 }  // namespace
 
 void removeSaveFolders(SaveFolders* folders)
@@ -136,7 +176,13 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
     if (exists && status.kind == FileKind::folder) return out + " is a folder";
     if (exists && !mayWrite(out)) return "cannot write " + out + ": " + systemReason();
 
+    target->path = path;
+    target->keepsOld = exists;
+    target->mode = status.mode;
+    target->owner = status.owner;
+    target->group = status.group;
     const std::string folder = folderOf(path);
+    if (saveUnnamed(folder, target)) return "";
     target->folder = privateFolderIn(folder, folders, &reason);
     if (target->folder.empty()) {
         FileStatus folderStatus;
@@ -145,12 +191,7 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
-    target->path = path;
     target->savePath = target->folder + "/" + savedFileName;
-    target->keepsOld = exists;
-    target->mode = status.mode;
-    target->owner = status.owner;
-    target->group = status.group;
     return "";
 }
 
@@ -162,17 +203,24 @@ std::string commitOutput(OutputTarget* target)
         return problem;
     }
     if (target->keepsOld) keepModeAndOwner(*target);
-    if (!renameOver(target->savePath, target->path)) {
+    const bool placed =
+        target->unnamed >= 0 ? placeUnnamed(*target) : renameOver(target->savePath, target->path);
+    if (!placed) {
         const std::string problem = "cannot put the new file in place of " + target->path + ": " +
                                     systemReason() + " (the new file was removed)";
         abandonOutput(target);
         return problem;
     }
+    releaseUnnamed(target);
     return "";
 }
 
 void abandonOutput(OutputTarget* target)
 {
-    // Nobody but this run can have put anything into the private folder.
-    removeFile(target->savePath);
+    if (target->unnamed >= 0) {
+        releaseUnnamed(target);
+    } else {
+        // Nobody but this run can have put anything into the private folder.
+        removeFile(target->savePath);
+    }
 }

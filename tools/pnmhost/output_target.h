@@ -1,9 +1,13 @@
 // Where a save of OUT goes and how it takes OUT's place. A regular OUT (new or old) is replaced
-// whole and at once: the module writes into a private folder beside it, and the complete file is
-// renamed over OUT, with OUT's old permission bits (and, for root, its owner and group). A link
-// is followed: its target is replaced and the link stays. A device, FIFO or socket is never
-// renamed over: the complete save is copied into it, since the module's save seeks back to
-// finish a pixmap's header, which a pipe cannot.
+// whole and at once: the module writes a file that no one else can reach, and only the complete
+// file takes OUT's name, with OUT's old permission bits (and, for root, its owner and group).
+// Where the system has them (Linux), that file is an unnamed one in OUT's own folder, which the
+// module opens by the process's name for it: a new OUT is then one link into the folder, an old
+// one a link to a private name and a rename over OUT, and a failed save leaves nothing to remove.
+// Elsewhere it is a file in a private folder beside OUT, renamed over OUT. A link is followed:
+// its target is replaced and the link stays. A device, FIFO or socket is never renamed over: the
+// complete save is copied into it, since the module's save seeks back to finish a pixmap's
+// header, which a pipe cannot.
 #pragma once
 
 #include <string>
@@ -23,6 +27,7 @@ struct OutputTarget {
     std::string path;      // the file replaced: OUT, or the file OUT's links lead to
     bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
     std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
+    int unnamed = -1;      // the unnamed file in `path`'s folder, held open; -1 when the save goes into `folder`
     std::string savePath;  // the name the module saves to
     bool keepsOld;         // a regular file stood at `path`: its mode and owner carry over
     unsigned mode;

@@ -113,6 +113,23 @@ int closeFile(int file)
     return _close(file);
 }
 
+int createUnnamed(const std::string&)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+bool nameUnnamed(int, const std::string&)
+{
+    errno = ENOSYS;
+    return false;
+}
+
+std::string openFileName(int)
+{
+    return "";
+}
+
 bool fileStatus(const std::string& path, bool, FileStatus* status)
 {
     struct _stat64 system;
@@ -201,6 +218,48 @@ int createExclusive(const std::string& path)
 int closeFile(int file)
 {
     return close(file);
+}
+
+int createUnnamed(const std::string& folder)
+{
+#if defined(O_TMPFILE)
+    int file;
+    do {
+        file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (file < 0 && errno == EINTR);
+    return file;
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+bool nameUnnamed(int file, const std::string& path)
+{
+    // The descriptor itself, where the system lets this process name it so; else the name the
+    // process has for it, whose link is followed to the file.
+    if (linkat(file, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    const std::string own = openFileName(file);
+    if (own.empty()) return false;
+    return linkat(AT_FDCWD, own.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+std::string openFileName(int file)
+{
+    // /proc is not mounted everywhere: whether it names this process's files is tried once.
+    static const bool named = [] {
+        const int folder = openForReading("/proc/self/fd");
+        if (folder < 0) return false;
+        const std::string own = "/proc/self/fd/" + std::to_string(folder);
+        struct stat held;
+        struct stat viaOwn;
+        const bool same = fstat(folder, &held) == 0 && stat(own.c_str(), &viaOwn) == 0 &&
+                          held.st_dev == viaOwn.st_dev && held.st_ino == viaOwn.st_ino;
+        closeFile(folder);
+        return same;
+    }();
+    return named ? "/proc/self/fd/" + std::to_string(file) : "";
 }
 
 bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status)
