@@ -184,6 +184,49 @@ TEST(SafeOutput, OutTheUserMayNotWriteIsRefusedAndKept)
     EXPECT_EQ(directoryEntries(folder), (std::vector<std::string>{"in.pgm", "out.pgm"}));
 }
 
+// Two batches into one folder at once, under the same names: every file of each is saved truly,
+// every OUT is one of the two images whole, a replaced OUT keeps its mode, and nothing else is
+// left in the folder. The first round saves new OUTs (one batch's link then finds the other's
+// file), the second replaces them.
+TEST(SafeOutput, TwoBatchesIntoOneFolderLeaveWholeImages)
+{
+    freshDirectory(folder);
+    freshDirectory(in("a"));
+    freshDirectory(in("b"));
+    freshDirectory(in("out"));
+    std::vector<std::string> names;
+    std::string files[2];
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".pgm";
+        names.push_back(name);
+        writeFixture(in("a/" + name), graymap(300, 200, i));
+        writeFixture(in("b/" + name), graymap(300, 200, i + 100));
+        files[0] += " " + in("a/" + name);
+        files[1] += " " + in("b/" + name);
+    }
+    std::sort(names.begin(), names.end());
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (int round = 0; round < 2; ++round) {
+        PnmhostRun runs[2];
+        std::thread first([&] { runs[0] = runPnmhost("convert --jobs 4 --out-dir " + in("out") + " --to P5" + files[0]); });
+        std::thread second([&] { runs[1] = runPnmhost("convert --jobs 4 --out-dir " + in("out") + " --to P5" + files[1]); });
+        first.join();
+        second.join();
+        for (const PnmhostRun& run : runs) {
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 24) << run.output;
+        }
+        for (const std::string& name : names) {
+            const std::string out = pnmSummary(in("out/" + name));
+            EXPECT_TRUE(out == pnmSummary(in("a/" + name)) || out == pnmSummary(in("b/" + name))) << name;
+            EXPECT_EQ(statusOf(in("out/" + name)).st_mode & 07777, (round == 0 ? 0666 & ~mask : 0600)) << name;
+            chmod(in("out/" + name).c_str(), 0600);
+        }
+        EXPECT_EQ(directoryEntries(in("out")), names);
+    }
+}
+
 struct UmaskCase {
     mode_t umask;
     mode_t mode;

@@ -1,5 +1,6 @@
 #include "tools/pnmhost/output_target.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -118,17 +119,44 @@ bool saveUnnamed(const std::string& folder, OutputTarget* target)
     return true;
 }
 
+// Whether `out` was not in the batch's output folder when the batch began.
+bool knownAbsent(const FolderNames* known, const std::string& out)
+{
+    if (known == nullptr || known->folder.empty() || folderOf(out) != known->folder) return false;
+    const std::string name = out.substr(out.rfind('/') + 1);
+    if (!std::binary_search(known->names.begin(), known->names.end(), name)) {
+        errno = ENOENT;
+        return true;
+    }
+    return false;
+}
+
+// A regular file that appeared at `path` since OUT was looked at is replaced as an old OUT is:
+// refused when the user may not write it, else its mode and owner carry over. False, with errno
+// set, when it is refused.
+bool takeOverAppeared(OutputTarget* target)
+{
+    FileStatus status;
+    if (!fileStatus(target->path, true, &status) || status.kind != FileKind::regular) return true;
+    if (!mayWrite(target->path)) return false;
+    target->mode = status.mode;
+    target->owner = status.owner;
+    target->group = status.group;
+    keepModeAndOwner(*target);
+    return true;
+}
+
 // Names the complete unnamed file `path`: one link where nothing stands there; else a link to a
 // private name beside it and a rename of that over `path`, in one step. False, with errno set and
 // no name left behind, when it cannot.
-bool placeUnnamed(const OutputTarget& target)
+bool placeUnnamed(OutputTarget* target)
 {
-    if (!target.keepsOld && nameUnnamed(target.unnamed, target.path)) return true;
-    if (!target.keepsOld && errno != EEXIST) return false;
+    if (!target->keepsOld && nameUnnamed(target->unnamed, target->path)) return true;
+    if (!target->keepsOld && (errno != EEXIST || !takeOverAppeared(target))) return false;
     std::string reason;
-    const std::string name = namePrivately(target.unnamed, folderOf(target.path), &reason);
+    const std::string name = namePrivately(target->unnamed, folderOf(target->path), &reason);
     if (name.empty()) return false;
-    if (renameOver(name, target.path)) return true;
+    if (renameOver(name, target->path)) return true;
     const int error = errno;
     removeFile(name);
     errno = error;
@@ -144,6 +172,22 @@ void releaseUnnamed(OutputTarget* target)
 
 }  // namespace
 
+void readOutputFolderNames(const std::string& out, std::size_t mostNames, FolderNames* names)
+{
+    *names = FolderNames{};
+    // Without unnamed files every save looks at its folder anyway.
+    const std::string folder = folderOf(out);
+    const int probe = createUnnamed(folder);
+    if (probe < 0) return;
+    closeFile(probe);
+    if (!folderNames(folder, mostNames, &names->names)) {
+        names->names.clear();
+        return;
+    }
+    std::sort(names->names.begin(), names->names.end());
+    names->folder = folder;
+}
+
 void removeSaveFolders(SaveFolders* folders)
 {
     for (const std::string& folder : folders->folders) removePrivateFolder(folder);
@@ -154,8 +198,8 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
 {
     *target = OutputTarget{};
     // What OUT itself is, and (for a link) what it leads to.
-    FileStatus status;
-    bool exists = fileStatus(out, true, &status);
+    FileStatus status{};
+    bool exists = !knownAbsent(folders->known, out) && fileStatus(out, true, &status);
     if (!exists && errno != ENOENT) return systemReason();
     bool throughProcess = false;
     std::string path = out;
@@ -204,7 +248,7 @@ std::string commitOutput(OutputTarget* target)
     }
     if (target->keepsOld) keepModeAndOwner(*target);
     const bool placed =
-        target->unnamed >= 0 ? placeUnnamed(*target) : renameOver(target->savePath, target->path);
+        target->unnamed >= 0 ? placeUnnamed(target) : renameOver(target->savePath, target->path);
     if (!placed) {
         const std::string problem = "cannot put the new file in place of " + target->path + ": " +
                                     systemReason() + " (the new file was removed)";

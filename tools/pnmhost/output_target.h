@@ -13,12 +13,25 @@
 #include <string>
 #include <vector>
 
+// The names a batch's output folder held when the batch began, read once for the whole batch: a
+// save to a name that was not there needs no look at OUT first, a look that would wait for the
+// folder's lock while the other threads' saves take their places in it. Something that appears
+// at such a name meanwhile is replaced as any OUT is, keeping a regular file's mode and owner.
+struct FolderNames {
+    std::string folder;              // the OUTs' folder; empty when its names were not read
+    std::vector<std::string> names;  // sorted
+};
+// The names of the folder of OUT `out`, unless it holds more than `mostNames` (each OUT is then
+// looked at by itself) or they cannot be read, or the system has no unnamed files.
+void readOutputFolderNames(const std::string& out, std::size_t mostNames, FolderNames* names);
+
 // The private folders of one run, or of one thread of a batch: one for each folder it saves
 // into, made at the first save there and kept empty between saves, so that a batch into one
 // folder makes a single one.
 struct SaveFolders {
     std::vector<std::string> parents;  // a folder saved into (the temporary files' for direct saves)
     std::vector<std::string> folders;  // the private folder made there
+    const FolderNames* known = nullptr;  // a batch's: what its output folder held at the start
 };
 // Removes the folders, which no save holds any more; nothing else.
 void removeSaveFolders(SaveFolders* folders);

@@ -16,6 +16,7 @@
 
 #include "toolkit/host/wide_names.h"
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -180,6 +181,11 @@ void removeFile(const std::string& path)
     _wremove(wideFromUtf8(path).c_str());
 }
 
+bool folderNames(const std::string&, std::size_t, std::vector<std::string>*)
+{
+    return false;
+}
+
 std::string temporaryParent()
 {
     wchar_t path[MAX_PATH + 1];
@@ -293,6 +299,27 @@ void removeFolder(const std::string& path)
 void removeFile(const std::string& path)
 {
     std::remove(path.c_str());
+}
+
+bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names)
+{
+    names->clear();
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return false;
+    bool complete = true;
+    errno = 0;
+    while (const struct dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (names->size() == mostNames) {
+            complete = false;
+            break;
+        }
+        names->push_back(name);
+    }
+    if (errno != 0) complete = false;
+    closedir(listing);
+    return complete;
 }
 
 std::string temporaryParent()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class FileKind { regular, folder, link, streamNode, other };
 
@@ -54,5 +55,8 @@ int closeFile(int file);
 // Copies what `from` delivers to its end into `to`. Empty on success; else why not. More than
 // `mostBytes` is refused, so that a source without end stops.
 std::string copyAll(int from, int to, std::int64_t mostBytes);
+// The names in `folder` (not "." and ".."), unless it holds more than `mostNames`: then, when it
+// cannot be read, and on Windows, false.
+bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names);
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
