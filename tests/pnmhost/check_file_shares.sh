@@ -64,7 +64,7 @@ run_shares() {
     diff -r whole "$name" >/dev/null || fail "$name wrote other files than the whole list"
 }
 run_shares lines "" 'split -n l/$k/3 all.txt'
-run_shares nul "-0" "split -t '\\0' -n l/\$k/3 all0.txt"
+run_shares nul_separated "-0" "split -t '\\0' -n l/\$k/3 all0.txt"
 run_shares every_third "" 'sed -n "$k~3p" all.txt'
 
 # More tasks than names: some share is empty, which pnmhost refuses as a usage error.
