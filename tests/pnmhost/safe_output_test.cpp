@@ -184,6 +184,106 @@ TEST(SafeOutput, OutTheUserMayNotWriteIsRefusedAndKept)
     EXPECT_EQ(directoryEntries(folder), (std::vector<std::string>{"in.pgm", "out.pgm"}));
 }
 
+// Two batches into one folder at once, under the same names: every file of each is saved truly,
+// every OUT is one of the two images whole, a replaced OUT keeps its mode, and nothing else is
+// left in the folder. The first round saves new OUTs (one batch's link then finds the other's
+// file), the second replaces them.
+TEST(SafeOutput, TwoBatchesIntoOneFolderLeaveWholeImages)
+{
+    freshDirectory(folder);
+    freshDirectory(in("a"));
+    freshDirectory(in("b"));
+    freshDirectory(in("out"));
+    std::vector<std::string> names;
+    std::string files[2];
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".pgm";
+        names.push_back(name);
+        writeFixture(in("a/" + name), graymap(300, 200, i));
+        writeFixture(in("b/" + name), graymap(300, 200, i + 100));
+        files[0] += " " + in("a/" + name);
+        files[1] += " " + in("b/" + name);
+    }
+    std::sort(names.begin(), names.end());
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (int round = 0; round < 2; ++round) {
+        PnmhostRun runs[2];
+        std::thread first([&] { runs[0] = runPnmhost("convert --jobs 4 --out-dir " + in("out") + " --to P5" + files[0]); });
+        std::thread second([&] { runs[1] = runPnmhost("convert --jobs 4 --out-dir " + in("out") + " --to P5" + files[1]); });
+        first.join();
+        second.join();
+        for (const PnmhostRun& run : runs) {
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 24) << run.output;
+        }
+        for (const std::string& name : names) {
+            const std::string out = pnmSummary(in("out/" + name));
+            EXPECT_TRUE(out == pnmSummary(in("a/" + name)) || out == pnmSummary(in("b/" + name))) << name;
+            EXPECT_EQ(statusOf(in("out/" + name)).st_mode & 07777, (round == 0 ? 0666 & ~mask : 0600)) << name;
+            chmod(in("out/" + name).c_str(), 0600);
+        }
+        EXPECT_EQ(directoryEntries(in("out")), names);
+    }
+}
+
+struct UmaskCase {
+    mode_t umask;
+    mode_t mode;
+};
+
+// A new OUT is made as any program makes a file: 0666 less the umask, whether the save goes
+// through the module or is a BMP, one file or a batch on several threads.
+TEST(SafeOutput, NewOutGetsTheModeOfANewFile)
+{
+    const UmaskCase cases[] = {{022, 0644}, {077, 0600}, {0, 0666}, {027, 0640}};
+    for (const UmaskCase& c : cases) {
+        freshDirectory(folder);
+        freshDirectory(in("batch"));
+        writeFixture(in("a.pgm"), graymap(3, 2, 1));
+        writeFixture(in("b.pgm"), graymap(3, 2, 2));
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "umask %03o;", static_cast<unsigned>(c.umask));
+        for (const char* out : {"out.pgm", "out.bmp"}) {
+            const PnmhostRun run = runPnmhostAfter(mask, "convert " + in("a.pgm") + " " + in(out));
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(statusOf(in(out)).st_mode & 07777, c.mode) << mask << " " << out;
+        }
+        const PnmhostRun run = runPnmhostAfter(mask, "convert --out-dir " + in("batch") + " --to P6 --jobs 2 " +
+                                                         in("a.pgm") + " " + in("b.pgm"));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        for (const char* out : {"batch/a.ppm", "batch/b.ppm"}) {
+            EXPECT_EQ(statusOf(in(out)).st_mode & 07777, c.mode) << mask << " " << out;
+        }
+    }
+}
+
+// Whether the folder takes unnamed files (a save then needs no name until it is complete).
+bool takesUnnamedFiles(const std::string& path)
+{
+    const int file = open(path.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (file < 0) return false;
+    close(file);
+    return true;
+}
+
+// A save killed half way (here by the limit on file sizes, as a full quota or a kill would stop
+// it): old OUT stays byte for byte, and nothing of the save is left beside it.
+TEST(SafeOutput, SaveKilledHalfWayLeavesNothingBesideOut)
+{
+    freshDirectory(folder);
+    if (!takesUnnamedFiles(folder)) GTEST_SKIP() << "the build tree's file system has no unnamed files";
+    writeFixture(in("in.pgm"), graymap(400, 300, 1));
+    const std::string old = graymap(2, 2, 3);
+    for (const char* out : {"out.pgm", "new.pgm"}) {
+        if (std::string(out) == "out.pgm") writeFixture(in(out), old);
+        const PnmhostRun run = runPnmhostAfter("ulimit -f 100;", "convert " + in("in.pgm") + " " + in(out));
+        EXPECT_NE(run.status, 0) << out;
+    }
+    EXPECT_EQ(readFixture(in("out.pgm")), old);
+    EXPECT_EQ(directoryEntries(folder), (std::vector<std::string>{"in.pgm", "out.pgm"}));
+}
+
 struct LinkCase {
     const char* label;
     bool targetExists;

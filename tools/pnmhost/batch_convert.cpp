@@ -15,6 +15,7 @@ struct Batch {
     std::ostream* out;
     std::ostream* err;
     std::atomic<std::size_t> next{0};
+    FolderNames outputNames;  // what the output folder held at the start
     // Under `lock`: the outcomes of files done, the first file whose line is not printed yet,
     // and the bar.
     std::mutex lock;
@@ -55,6 +56,7 @@ void convertTasks(Batch* batch)
     // One bitmap for all of this thread's files: its storage is reused where it is large enough.
     HostImage image{};
     SaveFolders folders;
+    folders.known = &batch->outputNames;
     const std::size_t count = batch->tasks->size();
     for (std::size_t i = batch->next++; i < count; i = batch->next++) {
         ConvertOutcome outcome =
@@ -81,6 +83,8 @@ ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<Conve
     batch.err = &err;
     batch.outcomes.resize(tasks.size());
     batch.done.assign(tasks.size(), false);
+    // Read once: a folder far larger than the batch is cheaper to ask name by name.
+    if (!tasks.empty()) readOutputFolderNames(tasks[0].out, 4 * tasks.size() + 1024, &batch.outputNames);
     startProgress(&batch.bar, standardErrorIsTerminal(), "converting");
     const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), tasks.size());
     std::vector<std::thread> threads;

@@ -11,6 +11,7 @@
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/pinned_input.h"
+#include "tools/pnmhost/save_streams.h"
 #include "tools/pnmhost/save_variant.h"
 
 namespace {
@@ -78,8 +79,10 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     const std::int32_t bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
     startProgress(&bar, progress, "saving " + task.out);
     const std::int32_t failedClosesBefore = counts->failedCloses;
+    SaveStreams saveStreams;
+    initSaveStreams(*hostContext, target, &saveStreams);
     std::int32_t result = hostSaveWatched(entries, target.savePath.c_str(), formatCode, bitsPerPixel,
-                                          hostContext, &image, progressWatcher(&bar, "rows"));
+                                          &saveStreams.context, &image, progressWatcher(&bar, "rows"));
     // The last of the file went to the disk at the close: a full disk refuses it there.
     if (result == Success && counts->failedCloses != failedClosesBefore) result = WriteFailed;
     finishProgress(&bar);

@@ -1,5 +1,6 @@
 #include "tools/pnmhost/output_target.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -106,7 +107,90 @@ std::string privateFolderIn(const std::string& parent, SaveFolders* folders, std
     return folder;
 }
 
+// An unnamed file in `folder` for the save, where the system has such files and a name by which
+// the module can open one. False otherwise, for the private folder instead: any other reason the
+// folder takes no file (missing, not a folder, not writable) is then found and said there.
+bool saveUnnamed(const std::string& folder, OutputTarget* target)
+{
+    const int file = createUnnamed(folder);
+    if (file < 0) return false;
+    target->savePath = openFileName(file);
+    if (target->savePath.empty()) {
+        closeFile(file);
+        return false;
+    }
+    target->unnamed = file;
+    return true;
+}
+
+// Whether `out` was not in the batch's output folder when the batch began.
+bool knownAbsent(const FolderNames* known, const std::string& out)
+{
+    if (known == nullptr || known->folder.empty() || folderOf(out) != known->folder) return false;
+    const std::string name = out.substr(out.rfind('/') + 1);
+    if (!std::binary_search(known->names.begin(), known->names.end(), name)) {
+        errno = ENOENT;
+        return true;
+    }
+    return false;
+}
+
+// A regular file that appeared at `path` since OUT was looked at is replaced as an old OUT is:
+// refused when the user may not write it, else its mode and owner carry over. False, with errno
+// set, when it is refused.
+bool takeOverAppeared(OutputTarget* target)
+{
+    FileStatus status;
+    if (!fileStatus(target->path, true, &status) || status.kind != FileKind::regular) return true;
+    if (!mayWrite(target->path)) return false;
+    target->mode = status.mode;
+    target->owner = status.owner;
+    target->group = status.group;
+    keepModeAndOwner(*target);
+    return true;
+}
+
+// Names the complete unnamed file `path`: one link where nothing stands there; else a link to a
+// private name beside it and a rename of that over `path`, in one step. False, with errno set and
+// no name left behind, when it cannot.
+bool placeUnnamed(OutputTarget* target)
+{
+    if (!target->keepsOld && nameUnnamed(target->unnamed, target->path)) return true;
+    if (!target->keepsOld && (errno != EEXIST || !takeOverAppeared(target))) return false;
+    std::string reason;
+    const std::string name = namePrivately(target->unnamed, folderOf(target->path), &reason);
+    if (name.empty()) return false;
+    if (renameOver(name, target->path)) return true;
+    const int error = errno;
+    removeFile(name);
+    errno = error;
+    return false;
+}
+
+// Whatever name the unnamed file got is its own now; without one, it goes with this descriptor.
+void releaseUnnamed(OutputTarget* target)
+{
+    if (target->unnamed >= 0) closeFile(target->unnamed);
+    target->unnamed = -1;
+}
+
 }  // namespace
+
+void readOutputFolderNames(const std::string& out, std::size_t mostNames, FolderNames* names)
+{
+    *names = FolderNames{};
+    // Without unnamed files every save looks at its folder anyway.
+    const std::string folder = folderOf(out);
+    const int probe = createUnnamed(folder);
+    if (probe < 0) return;
+    closeFile(probe);
+    if (!folderNames(folder, mostNames, &names->names)) {
+        names->names.clear();
+        return;
+    }
+    std::sort(names->names.begin(), names->names.end());
+    names->folder = folder;
+}
 
 void removeSaveFolders(SaveFolders* folders)
 {
@@ -120,8 +204,8 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
     // What OUT itself is, and (for a link) what it leads to. Standard output is no name: it is
     // written into as a device is.
     const bool standardOutput = namesStandardStream(out);
-    FileStatus status;
-    bool exists = !standardOutput && fileStatus(out, true, &status);
+    FileStatus status{};
+    bool exists = !standardOutput && !knownAbsent(folders->known, out) && fileStatus(out, true, &status);
     if (!standardOutput && !exists && errno != ENOENT) return systemReason();
     bool throughProcess = false;
     std::string path = out;
@@ -142,7 +226,13 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
     if (exists && status.kind == FileKind::folder) return out + " is a folder";
     if (exists && !mayWrite(out)) return "cannot write " + out + ": " + systemReason();
 
+    target->path = path;
+    target->keepsOld = exists;
+    target->mode = status.mode;
+    target->owner = status.owner;
+    target->group = status.group;
     const std::string folder = folderOf(path);
+    if (saveUnnamed(folder, target)) return "";
     target->folder = privateFolderIn(folder, folders, &reason);
     if (target->folder.empty()) {
         FileStatus folderStatus;
@@ -151,12 +241,7 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
-    target->path = path;
     target->savePath = target->folder + "/" + savedFileName;
-    target->keepsOld = exists;
-    target->mode = status.mode;
-    target->owner = status.owner;
-    target->group = status.group;
     return "";
 }
 
@@ -168,17 +253,24 @@ std::string commitOutput(OutputTarget* target)
         return problem;
     }
     if (target->keepsOld) keepModeAndOwner(*target);
-    if (!renameOver(target->savePath, target->path)) {
+    const bool placed =
+        target->unnamed >= 0 ? placeUnnamed(target) : renameOver(target->savePath, target->path);
+    if (!placed) {
         const std::string problem = "cannot put the new file in place of " + target->path + ": " +
                                     systemReason() + " (the new file was removed)";
         abandonOutput(target);
         return problem;
     }
+    releaseUnnamed(target);
     return "";
 }
 
 void abandonOutput(OutputTarget* target)
 {
-    // Nobody but this run can have put anything into the private folder.
-    removeFile(target->savePath);
+    if (target->unnamed >= 0) {
+        releaseUnnamed(target);
+    } else {
+        // Nobody but this run can have put anything into the private folder.
+        removeFile(target->savePath);
+    }
 }

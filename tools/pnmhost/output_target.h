@@ -1,13 +1,29 @@
 // Where a save of OUT goes and how it takes OUT's place. A regular OUT (new or old) is replaced
-// whole and at once: the module writes into a private folder beside it, and the complete file is
-// renamed over OUT, with OUT's old permission bits (and, for root, its owner and group). A link
-// is followed: its target is replaced and the link stays. A device, FIFO or socket is never
-// renamed over: the complete save is copied into it, since the module's save seeks back to
-// finish a pixmap's header, which a pipe cannot; so is standard output, for an OUT of "-".
+// whole and at once: the module writes a file that no one else can reach, and only the complete
+// file takes OUT's name, with OUT's old permission bits (and, for root, its owner and group).
+// Where the system has them (Linux), that file is an unnamed one in OUT's own folder, which the
+// module opens by the process's name for it: a new OUT is then one link into the folder, an old
+// one a link to a private name and a rename over OUT, and a failed save leaves nothing to remove.
+// Elsewhere it is a file in a private folder beside OUT, renamed over OUT. A link is followed:
+// its target is replaced and the link stays. A device, FIFO or socket is never renamed over: the
+// complete save is copied into it, since the module's save seeks back to finish a pixmap's
+// header, which a pipe cannot; so is standard output, for an OUT of "-".
 #pragma once
 
 #include <string>
 #include <vector>
+
+// The names a batch's output folder held when the batch began, read once for the whole batch: a
+// save to a name that was not there needs no look at OUT first, a look that would wait for the
+// folder's lock while the other threads' saves take their places in it. Something that appears
+// at such a name meanwhile is replaced as any OUT is, keeping a regular file's mode and owner.
+struct FolderNames {
+    std::string folder;              // the OUTs' folder; empty when its names were not read
+    std::vector<std::string> names;  // sorted
+};
+// The names of the folder of OUT `out`, unless it holds more than `mostNames` (each OUT is then
+// looked at by itself) or they cannot be read, or the system has no unnamed files.
+void readOutputFolderNames(const std::string& out, std::size_t mostNames, FolderNames* names);
 
 // The private folders of one run, or of one thread of a batch: one for each folder it saves
 // into, made at the first save there and kept empty between saves, so that a batch into one
@@ -15,6 +31,7 @@
 struct SaveFolders {
     std::vector<std::string> parents;  // a folder saved into (the temporary files' for direct saves)
     std::vector<std::string> folders;  // the private folder made there
+    const FolderNames* known = nullptr;  // a batch's: what its output folder held at the start
 };
 // Removes the folders, which no save holds any more; nothing else.
 void removeSaveFolders(SaveFolders* folders);
@@ -23,6 +40,7 @@ struct OutputTarget {
     std::string path;      // the file replaced: OUT, or the file OUT's links lead to
     bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
     std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
+    int unnamed = -1;      // the unnamed file in `path`'s folder, held open; -1 when the save goes into `folder`
     std::string savePath;  // the name the module saves to
     bool keepsOld;         // a regular file stood at `path`: its mode and owner carry over
     unsigned mode;

@@ -19,41 +19,14 @@ const char copyFileName[] = "in";
 // device such as /dev/zero) stops here instead of filling the disk.
 constexpr std::int64_t mostCopiedBytes = std::int64_t{8} << 30;
 
-#if defined(_WIN32)
-
-// The held file cannot change (see openForReading): the module opens it by its own name.
-std::string nameForHeldFile(const std::string& name, int)
-{
-    return name;
-}
-
-#else
-
-// Whether /proc/self/fd names this process's open files (it is not mounted everywhere).
-bool processFilesNamed()
-{
-    static const bool named = [] {
-        const int file = openForReading("/proc/self/fd");
-        if (file < 0) return false;
-        const std::string own = "/proc/self/fd/" + std::to_string(file);
-        struct stat held;
-        struct stat viaOwn;
-        const bool same = fstat(file, &held) == 0 && stat(own.c_str(), &viaOwn) == 0 &&
-                          held.st_dev == viaOwn.st_dev && held.st_ino == viaOwn.st_ino;
-        closeFile(file);
-        return same;
-    }();
-    return named;
-}
-
-// The process's own name for the open file: whatever is renamed over IN's name later, this one
-// still leads to the file that was opened.
+// The process's own name for the held file, where it has one: whatever is renamed over IN's name
+// later, that name still leads to the file that was opened. Where there is none (Windows, whose
+// held file cannot change, see openForReading), the module opens IN by its own name.
 std::string nameForHeldFile(const std::string& name, int file)
 {
-    return processFilesNamed() ? "/proc/self/fd/" + std::to_string(file) : name;
+    const std::string own = openFileName(file);
+    return own.empty() ? name : own;
 }
-
-#endif
 
 // Copies everything `source` delivers into a new file in a private folder. Empty on success;
 // else why not.

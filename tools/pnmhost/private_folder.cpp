@@ -37,6 +37,20 @@ std::string randomSuffix()
     return text;
 }
 
+// "PARENT/.pnmhost-XXXXXXXX" for the first fresh name that `claim` can take: it fails when the
+// name is taken (EEXIST) and never through a link. Empty, with the reason, when none was had.
+template <typename Claim>
+std::string claimFreshName(const std::string& parent, std::string* reason, Claim claim)
+{
+    for (int i = 0; i < attempts; ++i) {
+        const std::string name = parent + "/.pnmhost-" + randomSuffix();
+        if (claim(name)) return name;
+        if (errno != EEXIST) break;
+    }
+    *reason = systemReason();
+    return "";
+}
+
 }  // namespace
 
 std::string systemReason()
@@ -46,14 +60,12 @@ std::string systemReason()
 
 std::string makePrivateFolder(const std::string& parent, std::string* reason)
 {
-    for (int i = 0; i < attempts; ++i) {
-        // A new folder is never made through a link, and fails when the name is taken.
-        const std::string folder = parent + "/.pnmhost-" + randomSuffix();
-        if (makeFolder(folder) == 0) return folder;
-        if (errno != EEXIST) break;
-    }
-    *reason = systemReason();
-    return "";
+    return claimFreshName(parent, reason, [](const std::string& folder) { return makeFolder(folder) == 0; });
+}
+
+std::string namePrivately(int file, const std::string& parent, std::string* reason)
+{
+    return claimFreshName(parent, reason, [file](const std::string& name) { return nameUnnamed(file, name); });
 }
 
 void removePrivateFolder(const std::string& folder)

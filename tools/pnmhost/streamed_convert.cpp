@@ -16,6 +16,7 @@
 #include "tools/pnmhost/output_target.h"
 #include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/row_pipe.h"
+#include "tools/pnmhost/save_streams.h"
 #include "tools/pnmhost/save_variant.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr std::size_t ringBytes = 4u << 20;
 // The save's side: its request's convertParam1.
 struct StreamedSave {
     const FilterEntries* entries;
-    const char* fileName;
+    const OutputTarget* target;
     std::int32_t formatCode;
     std::int32_t bitsPerPixel;
     // The image's depth, size and palette as the load gave them, without pixels: the rows come
@@ -85,8 +86,10 @@ void runSave(StreamedSave* save)
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
-    SaveRequest request =
-        hostSaveRequest(save->fileName, save->formatCode, save->bitsPerPixel, &hostContext, &save->format);
+    SaveStreams saveStreams;
+    initSaveStreams(hostContext, *save->target, &saveStreams);
+    SaveRequest request = hostSaveRequest(save->target->savePath.c_str(), save->formatCode, save->bitsPerPixel,
+                                          &saveStreams.context, &save->format);
     request.convertParam1 = reinterpret_cast<std::uintptr_t>(save);
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
@@ -157,7 +160,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     ProgressBar bar;
     startProgress(&bar, progress, "converting " + task.in);
 
-    StreamedSave save{&entries, target.savePath.c_str(), formatCode, bitsPerPixelForFormatCode(formatCode),
+    StreamedSave save{&entries, &target, formatCode, bitsPerPixelForFormatCode(formatCode),
                       HostImage{}, &pipe, &bar, Failure};
     save.format.bitsPerPixel = info.bitsPerPixel;
     save.format.bytesPerLine = pipe.bytesPerLine;

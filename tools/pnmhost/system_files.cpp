@@ -16,6 +16,7 @@
 
 #include "toolkit/host/wide_names.h"
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -113,6 +114,23 @@ int closeFile(int file)
     return _close(file);
 }
 
+int createUnnamed(const std::string&)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+bool nameUnnamed(int, const std::string&)
+{
+    errno = ENOSYS;
+    return false;
+}
+
+std::string openFileName(int)
+{
+    return "";
+}
+
 bool fileStatus(const std::string& path, bool, FileStatus* status)
 {
     struct _stat64 system;
@@ -163,6 +181,11 @@ void removeFile(const std::string& path)
     _wremove(wideFromUtf8(path).c_str());
 }
 
+bool folderNames(const std::string&, std::size_t, std::vector<std::string>*)
+{
+    return false;
+}
+
 std::string temporaryParent()
 {
     wchar_t path[MAX_PATH + 1];
@@ -208,6 +231,48 @@ int closeFile(int file)
     return close(file);
 }
 
+int createUnnamed(const std::string& folder)
+{
+#if defined(O_TMPFILE)
+    int file;
+    do {
+        file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (file < 0 && errno == EINTR);
+    return file;
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+bool nameUnnamed(int file, const std::string& path)
+{
+    // The descriptor itself, where the system lets this process name it so; else the name the
+    // process has for it, whose link is followed to the file.
+    if (linkat(file, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    const std::string own = openFileName(file);
+    if (own.empty()) return false;
+    return linkat(AT_FDCWD, own.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+std::string openFileName(int file)
+{
+    // /proc is not mounted everywhere: whether it names this process's files is tried once.
+    static const bool named = [] {
+        const int folder = openForReading("/proc/self/fd");
+        if (folder < 0) return false;
+        const std::string own = "/proc/self/fd/" + std::to_string(folder);
+        struct stat held;
+        struct stat viaOwn;
+        const bool same = fstat(folder, &held) == 0 && stat(own.c_str(), &viaOwn) == 0 &&
+                          held.st_dev == viaOwn.st_dev && held.st_ino == viaOwn.st_ino;
+        closeFile(folder);
+        return same;
+    }();
+    return named ? "/proc/self/fd/" + std::to_string(file) : "";
+}
+
 bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status)
 {
     struct stat system;
@@ -239,6 +304,27 @@ void removeFolder(const std::string& path)
 void removeFile(const std::string& path)
 {
     std::remove(path.c_str());
+}
+
+bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names)
+{
+    names->clear();
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return false;
+    bool complete = true;
+    errno = 0;
+    while (const struct dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (names->size() == mostNames) {
+            complete = false;
+            break;
+        }
+        names->push_back(name);
+    }
+    if (errno != 0) complete = false;
+    closedir(listing);
+    return complete;
 }
 
 std::string temporaryParent()

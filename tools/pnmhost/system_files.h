@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class FileKind { regular, folder, link, streamNode, other };
 
@@ -41,9 +42,24 @@ int openForReading(const std::string& name);
 int openForWriting(const std::string& name);
 // A new file that nobody else can have made, never through a link; only its owner may read it.
 int createExclusive(const std::string& path);
+// A new file without a name in `folder`, for reading and writing, which no other process can
+// open; it keeps the permission bits a created file gets (0666 less the umask) and vanishes at
+// its close unless it was named meanwhile. -1 where the system or the file system has no such
+// files (always on Windows), as on any other failure.
+int createUnnamed(const std::string& folder);
+// Gives an unnamed file its first name, in the folder it was made in; fails (EEXIST) when the
+// name is taken, and never follows a link there.
+bool nameUnnamed(int file, const std::string& path);
+// The process's own name for one of its open files ("/proc/self/fd/5"): it leads to that file
+// whatever is renamed over the file's names, or whether it has any. Empty where the system gives
+// open files no names (Windows, or no /proc).
+std::string openFileName(int file);
 int closeFile(int file);
 // Copies what `from` delivers to its end into `to`. Empty on success; else why not. More than
 // `mostBytes` is refused, so that a source without end stops.
 std::string copyAll(int from, int to, std::int64_t mostBytes);
+// The names in `folder` (not "." and ".."), unless it holds more than `mostNames`: then, when it
+// cannot be read, and on Windows, false.
+bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names);
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
