@@ -2,9 +2,11 @@
 // by hand from the gray weights, the threshold 128 and the stride.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "convert_fixture.h"
+#include "toolkit/host/host_convert.h"
 
 namespace {
 
@@ -97,6 +99,112 @@ TEST(HostConvertTables, EachStripReadsThePaletteItMeets)
     changed[0x20] = gray(0x99);
     ASSERT_EQ(kernelSetPalette(&image->record.bitmap, changed.data(), 256), 1);
     EXPECT_EQ(convertStrip(image.get(), 8, 1, 0), (Bytes{0x10, 0x99, 0x00, 0x00}));
+}
+
+// A palette whose first `kept` entries are grays that keep their sample; past them, either the
+// record's zeros (a graymap loaded with the maximum kept - 1) or, for a full palette, each
+// entry the gray of the next sample.
+struct KeptPalette {
+    const char* name;
+    bool full;
+};
+
+std::vector<PaletteEntry> keptPalette(std::int32_t kept, bool full)
+{
+    std::vector<PaletteEntry> entries;
+    const std::int32_t count = full ? 256 : kept;
+    for (std::int32_t s = 0; s < count; ++s) {
+        entries.push_back(gray(static_cast<std::uint8_t>(s < kept ? s : s + 1)));
+    }
+    return entries;
+}
+
+// What the palette gives sample s: the sample itself below `kept`, else zero or the next sample.
+std::uint8_t keptGray(std::int32_t kept, bool full, std::uint8_t s)
+{
+    if (s < kept) return s;
+    return full ? static_cast<std::uint8_t>(s + 1) : 0;
+}
+
+const std::uint8_t* rowAtPointer(std::uintptr_t user, std::int32_t)
+{
+    return *reinterpret_cast<const std::uint8_t* const*>(user);
+}
+
+// 8 to 8 through a palette that keeps only its first entries: rows whose samples all stay below
+// them may be copied, any other row goes through the palette. Every number of kept entries, rows
+// of lengths around sixteen and sixty-four bytes starting at any alignment, a row of every sample
+// value and rows with one sample past the kept entries at the edges of those steps.
+TEST(HostConvertTables, PaletteKeepingItsFirstEntries)
+{
+    const KeptPalette palettes[] = {{"entries past the kept ones unset", false},
+                                    {"entries past the kept ones the next gray", true}};
+    const std::int32_t widths[] = {0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49,
+                                   63, 64, 65, 79, 80, 81, 127, 128, 129, 143, 255, 256, 257};
+    for (const KeptPalette& palette : palettes) {
+        for (std::int32_t kept = palette.full ? 0 : 1; kept <= 256; ++kept) {
+            const std::vector<PaletteEntry> entries = keptPalette(kept, palette.full);
+            for (std::int32_t width : widths) {
+                SCOPED_TRACE(::testing::Message() << palette.name << ", " << kept
+                                                  << " kept, width " << width);
+                const std::int32_t stride = strideOf(width, 8);
+                auto format = makeImage(width, 1, 8, entries, Bytes(static_cast<std::size_t>(stride), 0));
+                HostBitmap* bitmap = &format->record.bitmap;
+                const auto param1 = reinterpret_cast<std::uintptr_t>(format.get());
+                std::uintptr_t context = 0;
+                void* buffer = nullptr;
+                std::uintptr_t extra = 0;
+                std::uint32_t flags = 0;
+                ASSERT_EQ(hostBeginConvert(bitmap, &context, 8, &flags, &buffer, 1, param1, 0, &extra),
+                          Success);
+
+                // Samples cycling through every value below the kept entries (every value at all
+                // in a row of 256 when none is past them), then the same with one sample changed.
+                Bytes below(static_cast<std::size_t>(width));
+                const std::int32_t cycle = kept > 0 ? kept : 256;
+                for (std::int32_t x = 0; x < width; ++x) {
+                    below[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x * 37 + kept) % cycle);
+                }
+                std::vector<Bytes> rows = {below};
+                if (width >= 256) {
+                    Bytes every(static_cast<std::size_t>(width));
+                    for (std::size_t x = 0; x < every.size(); ++x) every[x] = static_cast<std::uint8_t>(x);
+                    rows.push_back(every);
+                }
+                if (kept < 256) {
+                    for (std::int32_t x = 0; x < width; ++x) {
+                        if (x % 16 != 0 && x % 16 != 15 && x != width - 1) continue;
+                        for (const std::int32_t past : {kept, 255}) {
+                            Bytes row = below;
+                            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(past);
+                            rows.push_back(row);
+                        }
+                    }
+                }
+
+                Bytes source(static_cast<std::size_t>(width) + 16);
+                for (const Bytes& row : rows) {
+                    Bytes expected(static_cast<std::size_t>(stride), 0);
+                    for (std::size_t x = 0; x < row.size(); ++x) {
+                        expected[x] = keptGray(kept, palette.full, row[x]);
+                    }
+                    for (std::size_t offset = 0; offset < 16; offset += offset < 4 ? 1 : 5) {
+                        std::memset(source.data(), 0xFF, source.size());
+                        if (width > 0) std::memcpy(source.data() + offset, row.data(), row.size());
+                        const std::uint8_t* start = source.data() + offset;
+                        std::memset(buffer, 0xCD, static_cast<std::size_t>(stride));
+                        ASSERT_EQ(hostConvertStripFrom(context, buffer, 0, 1, *format,
+                                                       RowSource{rowAtPointer,
+                                                                 reinterpret_cast<std::uintptr_t>(&start)}),
+                                  Success);
+                        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+                        ASSERT_EQ(Bytes(bytes, bytes + stride), expected) << "offset " << offset;
+                    }
+                }
+                EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include "toolkit/host/gray_level.h"
 #include "toolkit/host/host_image.h"
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#define HOST_HAVE_SSE2 1
+#include <emmintrin.h>
+#endif
+
 static_assert(std::is_same_v<decltype(&hostBeginConvert), BeginConvertFunction>, "begin signature");
 static_assert(std::is_same_v<decltype(&hostConvertStrip), ConvertStripFunction>, "strip signature");
 static_assert(std::is_same_v<decltype(&hostEndConvert), EndConvertFunction>, "end signature");
@@ -67,6 +72,7 @@ enum class RowMethod {
     mapBits,       // 1 to 1: each bit through the two-entry bit table
     bitsToGray,    // 1 to 8
     bitsToColor,   // 1 to 24
+    copyOrGray,    // 8 to 8 through a palette that keeps the samples below plan.keptBelow only
     bytesToGray,   // 8 to 8 through a palette that changes the samples
     bytesToColor,  // 8 to 24
     bytesToBits,   // 8 to 1
@@ -78,6 +84,7 @@ struct RowPlan {
     RowMethod method;
     std::int32_t width;     // pixels per row, no more than the strip's stride holds
     std::size_t rowBytes;   // the bytes of a target row that the pixels fill; the rest is zeros
+    std::int32_t keptBelow;  // copyOrGray: gray[s] == s for every s below this (1 to 255)
     std::uint8_t gray[256];  // 8-bit target: each sample's gray; 1-bit target: each sample's bit
     Rgb color[256];          // 24-bit target: each sample's colour
 };
@@ -147,10 +154,62 @@ void planStrip(const HostImage& image, std::int32_t targetBits, std::size_t stri
     } else if (targetBits == 1) {
         plan->method = RowMethod::bytesToBits;
     } else {
-        bool unchanged = true;
-        for (std::int32_t s = 0; s < 256 && unchanged; ++s) unchanged = plan->gray[s] == s;
-        plan->method = unchanged ? RowMethod::copyBytes : RowMethod::bytesToGray;
+        // A graymap loaded with a maximum below 255 keeps its first entries and zeros the rest:
+        // its rows, whose samples stay below the kept ones, are copied as they are.
+        std::int32_t kept = 0;
+        while (kept < 256 && plan->gray[kept] == kept) ++kept;
+        plan->keptBelow = kept;
+        plan->method = kept == 256 ? RowMethod::copyBytes
+                       : kept > 0  ? RowMethod::copyOrGray
+                                   : RowMethod::bytesToGray;
     }
+}
+
+#if defined(HOST_HAVE_SSE2)
+// Whether the processor has SSE2 (all but the oldest), read at the first call.
+bool haveSse2()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
+    return have;
+}
+
+// The largest of count bytes through the unsigned byte maximum: sixty-four at a time, then
+// sixteen, then one. The stack pointer is realigned on entry, since a caller built for 4-byte
+// alignment may call in.
+__attribute__((target("sse2"), force_align_arg_pointer)) std::uint8_t largestSse2(const std::uint8_t* row,
+                                                                                  std::size_t count)
+{
+    const auto* at = reinterpret_cast<const __m128i*>(row);
+    __m128i largest = _mm_setzero_si128();
+    __m128i other = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m128i* block = at + i / 16;
+        largest = _mm_max_epu8(largest, _mm_max_epu8(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)));
+        other = _mm_max_epu8(other, _mm_max_epu8(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+    }
+    largest = _mm_max_epu8(largest, other);
+    for (; i + 16 <= count; i += 16) largest = _mm_max_epu8(largest, _mm_loadu_si128(at + i / 16));
+    largest = _mm_max_epu8(largest, _mm_srli_si128(largest, 8));
+    largest = _mm_max_epu8(largest, _mm_srli_si128(largest, 4));
+    largest = _mm_max_epu8(largest, _mm_srli_si128(largest, 2));
+    largest = _mm_max_epu8(largest, _mm_srli_si128(largest, 1));
+    auto result = static_cast<std::uint8_t>(_mm_cvtsi128_si32(largest) & 0xFF);
+    for (; i < count; ++i) result = row[i] > result ? row[i] : result;
+    return result;
+}
+#endif
+
+// Whether every one of count bytes is below limit (1 to 255).
+bool allBelow(const std::uint8_t* row, std::size_t count, std::int32_t limit)
+{
+#if defined(HOST_HAVE_SSE2)
+    if (haveSse2()) return largestSse2(row, count) < limit;
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        if (row[i] >= limit) return false;
+    }
+    return true;
 }
 
 // Packs one bit per pixel, the first pixel in the top bit; bits past the width are zeros.
@@ -227,6 +286,12 @@ void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
         }
         return;
     }
+    case RowMethod::copyOrGray:
+        if (allBelow(row, plan.rowBytes, plan.keptBelow)) {
+            if (plan.rowBytes > 0) std::memcpy(out, row, plan.rowBytes);
+            return;
+        }
+        [[fallthrough]];
     case RowMethod::bytesToGray:
         for (std::int32_t x = 0; x < width; ++x) out[x] = plan.gray[row[x]];
         return;
