@@ -5,30 +5,18 @@
 #include "toolkit/kernel/block_registry.h"
 #include "toolkit/kernel/contract_check.h"
 #include "toolkit/kernel/imgkernel.h"
+#include "toolkit/kernel/injected_faults.h"
 
 namespace {
 
-// Injected failures belong to the thread that asked for them, so a test can starve its own
-// allocations while other threads of the process carry on.
-struct FailurePlan {
-    std::int32_t skip = 0;   // allocations still to succeed before the failures start
-    std::int32_t count = 0;  // failures still to come; negative: every later allocation fails
-};
-
-thread_local FailurePlan failurePlan;
+// The calling thread's planned allocation failures (kernelTestFailAllocations).
+thread_local imgkernel::FailurePlan failurePlan;
 // The byte every kernelAlloc block of the calling thread is filled with, or -1: as the heap gives it.
 thread_local std::int32_t allocationFill = -1;
 
 bool nextAllocationFails()
 {
-    FailurePlan& plan = failurePlan;
-    if (plan.count == 0) return false;
-    if (plan.skip > 0) {
-        --plan.skip;
-        return false;
-    }
-    if (plan.count > 0) --plan.count;
-    return true;
+    return imgkernel::nextCallFails(&failurePlan);
 }
 
 // An image of width 0 still needs a distinct, freeable block.
@@ -89,8 +77,7 @@ void kernelFree(void* block)
 
 void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)
 {
-    failurePlan.skip = skip < 0 ? 0 : skip;
-    failurePlan.count = count;
+    failurePlan = imgkernel::failurePlanOf(skip, count);
 }
 
 void kernelTestFillAllocations(std::int32_t fill)

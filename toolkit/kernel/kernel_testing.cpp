@@ -11,22 +11,14 @@ CallCounts callCounts;
 
 namespace {
 
-// The calling thread's planned write refusals: system writes still to go through first, then
-// writes to refuse (negative: every later one).
-thread_local std::int32_t writesToPass = 0;
-thread_local std::int32_t writesToRefuse = 0;
+// The calling thread's planned write refusals (kernelTestRefuseWrites).
+thread_local FailurePlan writeRefusals;
 
 }  // namespace
 
 bool writeRefusedForTest()
 {
-    if (writesToRefuse == 0) return false;
-    if (writesToPass > 0) {
-        --writesToPass;
-        return false;
-    }
-    if (writesToRefuse > 0) --writesToRefuse;
-    return true;
+    return nextCallFails(&writeRefusals);
 }
 
 }  // namespace imgkernel
@@ -55,8 +47,7 @@ void kernelTestResetCounters(void)
 
 void kernelTestRefuseWrites(std::int32_t skip, std::int32_t count)
 {
-    imgkernel::writesToPass = skip < 0 ? 0 : skip;
-    imgkernel::writesToRefuse = count;
+    imgkernel::writeRefusals = imgkernel::failurePlanOf(skip, count);
 }
 
 std::int32_t kernelTestLiveBlocks(void)
