@@ -25,7 +25,7 @@
 #include "bench/netpbm_runs.h"
 #include "bench/raw_io.h"
 #include "bench/stb_runs.h"
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include "bench/module_runs.h"
 
-#include "filter/entries.h"
-#include "filter/host_records.h"
-#include "filter/protocol.h"
-#include "runtime/kernel.h"
+#include "abi/entries.h"
+#include "abi/host_records.h"
+#include "abi/filter_codes.h"
+#include "abi/kernel.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_load.h"

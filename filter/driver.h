@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "abi/host_records.h"
 #include "filter/protocol.h"
 
 struct InfoRequest;
@@ -14,11 +15,6 @@ struct SaveRequest;
 // codec read the header. Answers the codec's ReadHeader result unchanged, or Failure when the
 // request cannot be served (no FileInfo or PageOptions, or the host's streams are not in force).
 std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage);
-
-// Strip flags: bits 1 and 2 are set on every strip.
-constexpr std::int32_t everyStrip = 3;
-constexpr std::int32_t FirstStrip = 4;
-constexpr std::int32_t LastStrip = 8;
 
 // LoadWorkSize, BeginLoad, the open, ReadHeader, GetPalette, BeginReadStrips, one ReadStrip and
 // callback per strip, EndReadStrips, EndLoad. Every codec failure is answered BadFormat; a

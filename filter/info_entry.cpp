@@ -1,14 +1,12 @@
-// fltInfo: describes a file the host has opened, through LoadWorkSize, BeginLoad, ReadHeader and
-// EndLoad. The host's records are written only after the codec read the header.
+// The driver of fltInfo: describes a file the host has opened, through LoadWorkSize, BeginLoad,
+// ReadHeader and EndLoad. The host's records are written only after the codec read the header.
 #include <cstring>
 
 #include "filter/driver.h"
-#include "filter/entries.h"
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/image_size.h"
 #include "filter/protocol.h"
 #include "filter/work_area.h"
-#include "pnm/codec.h"
 #include "runtime/context.h"
 
 std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage)
@@ -50,9 +48,4 @@ std::int32_t runInfoEntry(InfoRequest* request, MessageFunction loadMessage)
 
     releaseWorkArea(&state);
     return result;
-}
-
-std::int32_t fltInfo(InfoRequest* request)
-{
-    return runInfoEntry(request, pnmLoadMessage);
 }

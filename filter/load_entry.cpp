@@ -1,17 +1,16 @@
-// fltLoad: decodes a file into the host's bitmap strip by strip. Resources are taken in the order
-// work area, file, strip buffer, row buffer, and given back in the reverse order on every path.
+// The driver of fltLoad: decodes a file into the host's bitmap strip by strip. Resources are taken
+// in the order work area, file, strip buffer, row buffer, and given back in the reverse order on
+// every path.
 #include <cstring>
 #include <limits>
 
 #include "filter/driver.h"
-#include "filter/entries.h"
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/image_size.h"
 #include "filter/protocol.h"
 #include "filter/work_area.h"
-#include "pnm/codec.h"
 #include "runtime/context.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 
 namespace {
 
@@ -125,9 +124,4 @@ std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage)
     streamClose(handle);
     releaseWorkArea(&state);
     return result;
-}
-
-std::int32_t fltLoad(LoadRequest* request)
-{
-    return runLoadEntry(request, pnmLoadMessage);
 }

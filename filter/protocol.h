@@ -1,26 +1,12 @@
 // What the filter driver and a codec share: the per-call FilterState, the message codes and their
-// records, the result and format codes, and the default answers to the messages that a codec
-// leaves alone.
+// records, and the default answers to the messages that a codec leaves alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/host_bitmap.h"
-
-// A signed 32-bit status. Exactly Success is success: every caller compares with 1, so any other
-// value, 0 and positive ones included, is a failure.
-enum FilterResult : std::int32_t {
-    Success = 1,
-    Failure = -1,
-    WriteFailed = -5,
-    ReadFailed = -7,
-    NoFileName = -8,
-    BadFormat = -9,
-    OpenFailed = -10,
-    BadHeaderValue = -12,
-    BitsMismatch = -27,
-};
+#include "abi/filter_codes.h"
+#include "abi/host_bitmap.h"
 
 enum FilterMessage : std::int32_t {
     LoadWorkSize = 1,
@@ -43,17 +29,6 @@ enum FilterMessage : std::int32_t {
     EndWriteStrips = 18,
 };
 
-// The host's identifiers of the six PNM variants: bitmap, graymap, pixmap, the ASCII form first.
-enum FormatCode : std::int32_t {
-    AsciiBitmap = 102,
-    BinaryBitmap = 103,
-    AsciiGraymap = 104,
-    BinaryGraymap = 105,
-    AsciiPixmap = 106,
-    BinaryPixmap = 107,
-};
-
-constexpr std::size_t infoTextSize = 20;
 
 // One per entry call, on the entry's stack, zero-filled before the first message: the codec
 // accumulates the header numbers into width, height and maxValue without clearing them.

@@ -1,17 +1,16 @@
-// fltSave: has the host convert its bitmap strip by strip into the depth the codec selected, and
-// the codec encode each strip into the file. Resources are taken in the order work area, the
-// BeginSave/EndSave bracket, row buffer, conversion, file, and given back in the reverse order.
+// The driver of fltSave: has the host convert its bitmap strip by strip into the depth the codec
+// selected, and the codec encode each strip into the file. Resources are taken in the order work
+// area, the BeginSave/EndSave bracket, row buffer, conversion, file, and given back in the reverse
+// order.
 #include <cstring>
 
 #include "filter/driver.h"
-#include "filter/entries.h"
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/image_size.h"
 #include "filter/protocol.h"
 #include "filter/work_area.h"
-#include "pnm/codec.h"
 #include "runtime/context.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 
 namespace {
 
@@ -143,9 +142,4 @@ std::int32_t runSaveEntry(SaveRequest* request, MessageFunction saveMessage)
 
     releaseWorkArea(&state);
     return result;
-}
-
-std::int32_t fltSave(SaveRequest* request)
-{
-    return runSaveEntry(request, pnmSaveMessage);
 }

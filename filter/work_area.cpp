@@ -1,6 +1,6 @@
 #include "filter/work_area.h"
 
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 
 std::int32_t acquireWorkArea(void* context, MessageFunction codec, std::int32_t workSizeMessage,
                              FilterState* state)

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "filter/entries.h"
-#include "filter/protocol.h"
+#include "abi/entries.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/protocol_check.h"

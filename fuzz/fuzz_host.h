@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "runtime/context.h"
+#include "abi/host_records.h"
+#include "abi/runtime_context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_streams.h"

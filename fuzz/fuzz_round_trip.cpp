@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "fuzz/fuzz_host.h"
 #include "toolkit/host/host_save.h"
 

@@ -9,9 +9,6 @@
 #endif
 #include <windows.h>
 
-// Windows sends DLL_THREAD_DETACH to the module on every thread that ends.
-inline void platformNoteThreadValue() {}
-
 #else
 
 #include <cstdint>
@@ -72,11 +69,6 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 BOOL GetClassInfoA(HINSTANCE instance, const char* className, WNDCLASSA* windowClass);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The module notifications, as Windows delivers them: DLL_PROCESS_ATTACH when the library is
-// loaded, DLL_PROCESS_DETACH when it is unloaded (reserved null) or the process exits (reserved
-// not null), and DLL_THREAD_DETACH when a thread ends that has called this, once per thread.
-void platformNoteThreadValue();
 
 #endif
 

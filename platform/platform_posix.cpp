@@ -2,7 +2,6 @@
 // It stands in for the system, so it may use the standard library freely.
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
-#include "runtime/dll_main.h"
 
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -135,59 +134,6 @@ DefaultWindowCall takeLastDefaultWindowCall()
     DefaultWindowCall call = lastDefaultWindowCall;
     lastDefaultWindowCall = DefaultWindowCall{};
     return call;
-}
-
-// The module notifications. The library's constructor and destructor stand for the loader's
-// attach and detach; a thread-specific key with a destructor stands for the thread's end.
-extern "C" int __cxa_atexit(void (*handler)(void*), void* argument, void* library);
-// The compiler's own handle of this library, as its static destructors use it.
-extern void* __dso_handle;
-
-namespace {
-
-pthread_key_t threadEndKey;
-bool threadEndKeyMade = false;
-// Set by an exit handler. At exit the handlers run before the libraries' destructors; at an
-// unload this library's destructor runs first and its handlers only after it.
-bool processExiting = false;
-
-void noteProcessExit(void*)
-{
-    processExiting = true;
-}
-
-void deliverThreadDetach(void*)
-{
-    DllMain(&mainModule, DLL_THREAD_DETACH, nullptr);
-}
-
-__attribute__((constructor)) void deliverProcessAttach()
-{
-    threadEndKeyMade = pthread_key_create(&threadEndKey, deliverThreadDetach) == 0;
-    // Registered for this library, so that an unload takes the handler away with the code; a
-    // plain atexit handler may outlive the library (sanitizer runtimes keep their own list).
-    __cxa_atexit(noteProcessExit, nullptr, &__dso_handle);
-    DllMain(&mainModule, DLL_PROCESS_ATTACH, nullptr);
-}
-
-__attribute__((destructor)) void deliverProcessDetach()
-{
-    const bool exiting = processExiting;
-    DllMain(&mainModule, DLL_PROCESS_DETACH, exiting ? &processExiting : nullptr);
-    // After an unload no thread's end may call into this library's code any more. At exit the
-    // library stays mapped, and threads still running may end normally.
-    if (!exiting && threadEndKeyMade) {
-        pthread_key_delete(threadEndKey);
-        threadEndKeyMade = false;
-    }
-}
-
-}  // namespace
-
-void platformNoteThreadValue()
-{
-    if (!threadEndKeyMade || pthread_getspecific(threadEndKey) != nullptr) return;
-    pthread_setspecific(threadEndKey, &mainModule);
 }
 
 __thread PlatformThreadCache platformThreadCacheStorage;

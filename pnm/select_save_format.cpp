@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/image_size.h"
 #include "pnm/codec.h"
 #include "pnm/variant_table.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 
 namespace {
 

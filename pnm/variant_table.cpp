@@ -1,6 +1,6 @@
 #include "pnm/variant_table.h"
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 
 namespace {
 

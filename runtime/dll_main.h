@@ -1,7 +1,7 @@
 // The module entry, for the platform layer that delivers the notifications on Linux.
 #pragma once
 
-#include "filter/module_export.h"
+#include "abi/module_export.h"
 #include "platform/platform.h"
 
 extern "C" MODULE_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

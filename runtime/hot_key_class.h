@@ -6,6 +6,7 @@
 
 constexpr const char* hotKeyClassName = "KorvGlobalHotKeyClass";
 
-void registerHotKeyClass();
+// Registers the class for the executable's module with the given window procedure; a class that
+// cannot be registered leaves things as they are, since nothing depends on it here.
+void registerHotKeyClass(WNDPROC windowProcedure);
 void unregisterHotKeyClass();
-LRESULT CALLBACK hotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,9 +1,10 @@
 #include "runtime/slot_registry.h"
 
 #include "platform/platform.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "runtime/module_state.h"
 #include "runtime/slot_records.h"
+#include "runtime/thread_detach.h"
 
 ThreadSlot* slotContains(SlotKey key)
 {
@@ -61,7 +62,7 @@ std::int32_t slotSetValue(SlotKey key, std::uintptr_t value)
     entry->value = value;
     releaseSpinLock(&registryLock);
     // The thread's values are released when it ends.
-    platformNoteThreadValue();
+    requestThreadDetach();
     return 1;
 }
 

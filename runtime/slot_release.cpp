@@ -1,7 +1,7 @@
 // Releasing the registry's values: one key at a time, the calling thread's values when it ends,
 // or everything when the module is unloaded. Every released value gets exactly one destructor call.
 #include "platform/platform.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "runtime/module_state.h"
 #include "runtime/slot_records.h"
 #include "runtime/slot_registry.h"

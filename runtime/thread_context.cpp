@@ -7,7 +7,8 @@
 #include "platform/platform.h"
 #include "runtime/context_lock.h"
 #include "runtime/hot_key_class.h"
-#include "runtime/kernel.h"
+#include "runtime/hot_key_window.h"
+#include "abi/kernel.h"
 #include "runtime/module_state.h"
 
 namespace {
@@ -75,7 +76,7 @@ std::int32_t createThreadContext()
     takeContextLock();
     if (liveContextCount == 0) {
         kernelStartup();
-        registerHotKeyClass();
+        registerHotKeyClass(hotKeyWindowProc);
     }
     if (contextKey.load(std::memory_order_relaxed) == noneKey) {
         contextKey.store(slotCreate(destroyThreadContext), std::memory_order_relaxed);
@@ -164,4 +165,11 @@ void destroyThreadContext(std::uintptr_t record)
         unregisterHotKeyClass();
     }
     releaseContextLock();
+}
+
+LRESULT CALLBACK hotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    findThreadContext();
+    if (message == WM_CREATE || message == WM_HOTKEY) return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
 }

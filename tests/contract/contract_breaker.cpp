@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/protocol.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_save.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "filter/driver.h"
-#include "filter/entries.h"
-#include "filter/host_records.h"
+#include "abi/entries.h"
+#include "abi/host_records.h"
 #include "filter/protocol.h"
 #include "pnm/codec.h"
 #include "runtime/context.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filter/driver.h"
-#include "filter/entries.h"
+#include "abi/entries.h"
 #include "filter/protocol.h"
 #include "pnm/codec.h"
 #include "tests/runtime/context_test_support.h"

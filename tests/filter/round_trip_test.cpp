@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "filter/entries.h"
+#include "abi/entries.h"
 #include "filter/protocol.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_convert.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "convert_fixture.h"
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "toolkit/host/host_save.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/entries.h"
+#include "abi/entries.h"
 #include "tests/interop/plain_pnm.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"

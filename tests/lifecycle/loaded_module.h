@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "runtime/context.h"
 #include "toolkit/host/module_loader.h"
 

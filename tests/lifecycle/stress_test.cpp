@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "tests/lifecycle/loaded_module.h"
 #include "toolkit/kernel/imgkernel.h"
 

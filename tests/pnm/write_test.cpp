@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/entries.h"
+#include "abi/entries.h"
 #include "filter/protocol.h"
 #include "tests/support/save_fixture_test.h"
 #include "toolkit/host/host_image.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "filter/driver.h"
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/protocol.h"
 #include "pnm/codec.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "tests/reliability/sample_files.h"
 #include "tests/support/full_storage.h"
 #include "tests/support/load_fixture_test.h"

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "filter/protocol.h"
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "tests/lifecycle/loaded_module.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_image.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/entries.h"
-#include "filter/host_records.h"
+#include "abi/entries.h"
+#include "abi/host_records.h"
 #include "filter/protocol.h"
 #include "tests/reliability/sample_files.h"
 #include "tests/support/host_streams_test.h"

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "runtime/hot_key_class.h"
+#include "runtime/hot_key_window.h"
 #include "runtime/module_state.h"
 #include "tests/runtime/context_test_support.h"
 #if !defined(_WIN32)

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/entries.h"
-#include "filter/host_records.h"
+#include "abi/entries.h"
+#include "abi/host_records.h"
 #include "tests/support/host_streams_test.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/protocol_check.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 
 namespace {
 

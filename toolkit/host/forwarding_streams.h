@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/context.h"
+#include "abi/runtime_context.h"
 
 struct StreamCounts {
     std::int32_t opens;         // successful opens

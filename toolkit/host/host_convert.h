@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/protocol.h"
+#include "abi/host_records.h"
+#include "abi/filter_codes.h"
 
 struct HostImage;
 

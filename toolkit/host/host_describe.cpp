@@ -1,7 +1,7 @@
 #include "toolkit/host/host_describe.h"
 
-#include "filter/protocol.h"
-#include "runtime/kernel.h"
+#include "abi/filter_codes.h"
+#include "abi/kernel.h"
 #include "toolkit/host/protocol_check.h"
 
 StreamTable hostStreamTable(const RuntimeContext* hostContext)

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "filter/host_records.h"
-#include "runtime/context.h"
+#include "abi/host_records.h"
+#include "abi/runtime_context.h"
 #include "toolkit/host/filter_entries.h"
 
 // The host context's stream table, or the kernel's default streams for a null context.

@@ -1,7 +1,7 @@
 #include "toolkit/host/host_load.h"
 
-#include "filter/host_records.h"
-#include "filter/protocol.h"
+#include "abi/host_records.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/protocol_check.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/context.h"
+#include "abi/runtime_context.h"
 
 enum class StreamOperation : std::int32_t { Open, Read, Write, Seek, Close };
 

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "filter/entries.h"
+#include "abi/entries.h"
 #include "toolkit/host/executable_directory.h"
 #include "toolkit/host/wide_names.h"
 

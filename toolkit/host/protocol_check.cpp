@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filter/protocol.h"
-#include "runtime/context.h"
+#include "abi/filter_codes.h"
+#include "abi/runtime_context.h"
 
 namespace {
 
@@ -117,9 +117,9 @@ thread_local LoadWatch* currentLoad = nullptr;
 // reaches the last row.
 std::int32_t stripFlagsFor(std::int32_t firstRow, std::int32_t rowCount, std::int32_t height)
 {
-    std::int32_t flags = 3;
-    if (firstRow == 0) flags |= 4;
-    if (static_cast<std::int64_t>(firstRow) + rowCount >= height) flags |= 8;
+    std::int32_t flags = everyStrip;
+    if (firstRow == 0) flags |= FirstStrip;
+    if (static_cast<std::int64_t>(firstRow) + rowCount >= height) flags |= LastStrip;
     return flags;
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "toolkit/host/filter_entries.h"
 
 // The entry's answer unchanged. The request's own callbacks are called through checks that

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 
 namespace {
 

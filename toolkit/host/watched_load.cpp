@@ -1,6 +1,6 @@
 #include "toolkit/host/watched_load.h"
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_load.h"
 #include "toolkit/host/protocol_check.h"

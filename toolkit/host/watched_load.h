@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "filter/host_records.h"
-#include "runtime/context.h"
+#include "abi/host_records.h"
+#include "abi/runtime_context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/row_watcher.h"

@@ -1,6 +1,6 @@
 #include "toolkit/host/watched_save.h"
 
-#include "filter/host_records.h"
+#include "abi/host_records.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_save.h"
 #include "toolkit/host/protocol_check.h"

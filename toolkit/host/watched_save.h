@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/context.h"
+#include "abi/runtime_context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/row_watcher.h"

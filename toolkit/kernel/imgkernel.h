@@ -1,11 +1,11 @@
 // The imaging kernel stand-in's public header: what the host and the tests use beside the
-// operations the module imports (runtime/kernel.h).
+// operations the module imports (abi/kernel.h).
 #pragma once
 
 #include <cstdint>
 
-#include "filter/host_bitmap.h"
-#include "runtime/kernel.h"
+#include "abi/host_bitmap.h"
+#include "abi/kernel.h"
 
 // The kernel's bitmap record. The host allocates it; it begins with the module's HostBitmap
 // fields at their offsets, so a HostBitmap* handed to the module is one of these.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/host_convert.h"
 #include "tools/pnmhost/file_name.h"
 

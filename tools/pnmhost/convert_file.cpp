@@ -1,6 +1,6 @@
 #include "tools/pnmhost/convert_file.h"
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/watched_load.h"
 #include "toolkit/host/watched_save.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/context.h"
+#include "abi/runtime_context.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/host_image.h"

@@ -1,6 +1,6 @@
 #include "tools/pnmhost/format_magic.h"
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 
 const char* magicForFormatCode(std::int32_t formatCode)
 {

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <optional>
 
-#include "filter/host_records.h"
-#include "filter/protocol.h"
-#include "runtime/kernel.h"
+#include "abi/host_records.h"
+#include "abi/filter_codes.h"
+#include "abi/kernel.h"
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"

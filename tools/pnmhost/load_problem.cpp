@@ -1,6 +1,6 @@
 #include "tools/pnmhost/load_problem.h"
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "tools/pnmhost/plain_raster.h"
 #include "tools/pnmhost/refusal_text.h"
 

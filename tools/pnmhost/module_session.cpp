@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "runtime/kernel.h"
+#include "abi/kernel.h"
 #include "toolkit/host/module_loader.h"
 
 ExitStatus runWithModule(const std::string& modulePath,

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "tools/pnmhost/private_folder.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/standard_streams.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"

@@ -5,7 +5,7 @@
 // of small files costs more than the save.
 #pragma once
 
-#include "runtime/context.h"
+#include "abi/runtime_context.h"
 #include "tools/pnmhost/output_target.h"
 
 // Lives where it was initialised: the open's user value points into it.

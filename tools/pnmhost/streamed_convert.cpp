@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "filter/protocol.h"
+#include "abi/filter_codes.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_image.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/host_bitmap.h"
-#include "filter/protocol.h"
+#include "abi/host_bitmap.h"
+#include "abi/filter_codes.h"
 
 struct RuntimeContext;
 
@@ -47,6 +47,12 @@ using StripCallback = std::int32_t (*)(std::uintptr_t callbackContext, HostBitma
                                        void* stripBuffer, std::int32_t flags,
                                        std::int32_t firstRow, std::int32_t rowCount,
                                        std::uintptr_t callbackUserData);
+
+// The strip callback's flags: bits 1 and 2 on every strip, FirstStrip on the strip of row 0,
+// LastStrip on the strip that reaches the last row.
+constexpr std::int32_t everyStrip = 3;
+constexpr std::int32_t FirstStrip = 4;
+constexpr std::int32_t LastStrip = 8;
 
 struct LoadRequest {
     const char* fileName;              // 0x000

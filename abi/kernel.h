@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filter/host_bitmap.h"
+#include "abi/host_bitmap.h"
 
 #if defined(_WIN32)
 #define KERNEL_API

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "filter/module_export.h"
+#include "abi/module_export.h"
 
 struct InfoRequest;
 struct LoadRequest;
