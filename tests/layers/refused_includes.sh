@@ -1,0 +1,71 @@
+#!/bin/bash
+# Copies the layered folders into WORK (inside the build tree), adds one include against the
+# layer table per case (taken out again after it), and requires check_layers to refuse exactly
+# that include with exit 1. The untouched copy must pass. WORK is removed at the end.
+# Usage: refused_includes.sh SOURCE_ROOT WORK
+set -euo pipefail
+source_root=$1
+work=$2
+check=$source_root/scripts/check_layers
+failures=0
+
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+for folder in platform abi runtime filter pnm toolkit/kernel toolkit/host tools/pnmhost; do
+    mkdir -p "$work/tree/$folder"
+    find "$source_root/$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) \
+        -exec cp -t "$work/tree/$folder/" {} +
+done
+if ! bash "$check" "$work/tree" >"$work/out" 2>&1; then
+    echo "the untouched copy was refused:"
+    cat "$work/out"
+    failures=1
+fi
+
+# file to put the include into | the header it includes
+cases=(
+    "platform/platform.h|runtime/context.h"
+    "abi/host_bitmap.h|filter/protocol.h"
+    "abi/kernel.h|platform/platform.h"
+    "runtime/thread_context.cpp|filter/protocol.h"
+    "filter/info_entry.cpp|pnm/codec.h"
+    "filter/load_entry.cpp|platform/platform.h"
+    "pnm/read_header.cpp|toolkit/kernel/imgkernel.h"
+    "pnm/variant_table.cpp|filter/protocol.h"
+    "toolkit/kernel/kernel_memory.cpp|runtime/context.h"
+    "toolkit/host/host_load.cpp|runtime/context.h"
+    "toolkit/host/host_load.cpp|filter/protocol.h"
+    "tools/pnmhost/main.cpp|runtime/kernel.h"
+    "tools/pnmhost/main.cpp|pnm/codec.h"
+)
+for entry in "${cases[@]}"; do
+    file=${entry%%|*}
+    header=${entry#*|}
+    if [[ ! -f $work/tree/$file ]]; then
+        echo "case $file: no such file in the sources"
+        failures=1
+        continue
+    fi
+    cp "$work/tree/$file" "$work/kept"
+    printf '#include "%s"\n' "$header" >>"$work/tree/$file"
+    line=$(wc -l <"$work/tree/$file")
+    status=0
+    bash "$check" "$work/tree" >"$work/out" 2>&1 || status=$?
+    expected="$file:$line: includes $header, "
+    if [[ $status -ne 1 ]]; then
+        echo "case $file including $header: exit $status, not 1"
+        failures=1
+    elif [[ $(wc -l <"$work/out") -ne 1 ]] || ! grep -q -F -- "$expected" "$work/out"; then
+        echo "case $file including $header: expected one line starting \"$expected\", got:"
+        cat "$work/out"
+        failures=1
+    fi
+    mv "$work/kept" "$work/tree/$file"
+done
+
+if [[ $failures -eq 0 ]]; then
+    echo "every include against the table was refused (${#cases[@]} cases)"
+fi
+exit $failures
