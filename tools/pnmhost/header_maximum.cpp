@@ -2,8 +2,8 @@
 
 #include <fstream>
 
+#include "pnm/separators.h"
 #include "tools/pnmhost/file_name.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::optional<std::int64_t> readHeaderFields(std::istream& in, int last)
     bool digitRead = false;
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const int byte = static_cast<unsigned char>(c);
-        if (isPnmSeparator(byte)) {
+        if (pnmIsSeparator(byte)) {
             if (!digitRead) continue;
             if (field == last) return value;
             ++field;

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <limits>
 
+#include "pnm/separators.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
 {
@@ -27,7 +27,7 @@ std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
             continue;
         }
-        if (!isPnmSeparator(byte) && (byte < '0' || byte > highestDigit)) return false;
+        if (!pnmIsSeparator(byte) && (byte < '0' || byte > highestDigit)) return false;
     }
     return true;
 }

@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "abi/filter_codes.h"
+#include "pnm/separators.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool isPamFile(const std::string& file)
     char start[3] = {};
     in.read(start, sizeof start);
     return in.gcount() == 3 && start[0] == 'P' && start[1] == '7' &&
-           isPnmSeparator(static_cast<unsigned char>(start[2]));
+           pnmIsSeparator(static_cast<unsigned char>(start[2]));
 }
 
 }  // namespace
