@@ -29,19 +29,11 @@ bool isPamFile(const std::string& file)
 
 }  // namespace
 
-const char* plainMeaning(std::int32_t result)
-{
-    // The host only ever asks for the depth the variant has, so a mismatch means the variant
-    // cannot hold the image, not that the host asked wrongly.
-    if (result == BitsMismatch) return "variant does not fit the bit depth";
-    return resultMeaning(result);
-}
-
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
     if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
-    return plainMeaning(result);
+    return resultMeaning(result);
 }
 
 std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,
