@@ -8,18 +8,11 @@
 
 #include "filter/image_size.h"
 #include "pnm/codec.h"
-#include "pnm/separators.h"
+#include "pnm/header_grammar.h"
 #include "pnm/variant_table.h"
 #include "runtime/context.h"
 
 namespace {
-
-enum HeaderParseState : std::int32_t {
-    BeforeWidth = 1,
-    InWidth = 2,
-    InHeight = 3,
-    InMaxValue = 4,
-};
 
 constexpr std::int32_t largestValue = std::numeric_limits<std::int32_t>::max();
 
@@ -42,57 +35,25 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
     state->formatCode = variant->formatCode;
     state->variant = variant->digit;
 
-    HeaderParseState parseState = BeforeWidth;
-    std::int32_t* field = nullptr;
-    bool digitRead = false;
-    bool stop = false;
-    std::uint8_t byte = 0;
-    while (!stop) {
+    // A value that passes the largest the record holds reaches one above it and stays there.
+    PnmHeaderParse parse = pnmHeaderParseStart(variant->hasMaxValue, std::int64_t{largestValue} + 1);
+    std::int32_t* const fields[] = {&state->width, &state->height, &state->maxValue};
+    for (;;) {
+        std::uint8_t byte = 0;
         if (!readByte(handle, &byte)) return ReadFailed;
         // A header longer than any position a stream can report is not one.
         if (state->headerLength == largestValue) return BadHeaderValue;
         ++state->headerLength;
-        if (pnmIsSeparator(byte)) {
-            // A run of separators counts as one: only a separator after a digit ends a field.
-            if (!digitRead) continue;
-            switch (parseState) {
-            case InWidth:
-                field = &state->height;
-                parseState = InHeight;
-                digitRead = false;
-                break;
-            case InHeight:
-                if (!variant->hasMaxValue) {
-                    stop = true;
-                } else {
-                    field = &state->maxValue;
-                    parseState = InMaxValue;
-                    digitRead = false;
-                }
-                break;
-            default:
-                stop = true;
-                break;
-            }
-        } else if (byte == '#') {
-            // A comment runs to its line feed and does not end the field it interrupts.
-            std::uint8_t commentByte = 0;
-            do {
-                if (!readByte(handle, &commentByte)) return ReadFailed;
-                if (state->headerLength == largestValue) return BadHeaderValue;
-                ++state->headerLength;
-            } while (commentByte != 10);
-        } else {
-            if (parseState == BeforeWidth) {
-                parseState = InWidth;
-                field = &state->width;
-            }
-            const std::uint8_t value = static_cast<std::uint8_t>(byte - '0');
-            if (value > 9) return BadHeaderValue;
-            const std::int64_t accumulated = std::int64_t{*field} * 10 + value;
-            if (accumulated > largestValue) return BadHeaderValue;
-            *field = static_cast<std::int32_t>(accumulated);
-            digitRead = true;
+        const PnmHeaderStep step = pnmHeaderParseByte(&parse, byte);
+        if (step == PnmHeaderStep::Digit) {
+            // The record holds the digits parsed so far, which a refused header leaves there.
+            const std::int64_t value = parse.values[parse.field];
+            if (value > largestValue) return BadHeaderValue;
+            *fields[parse.field] = static_cast<std::int32_t>(value);
+        } else if (step == PnmHeaderStep::HeaderComplete) {
+            break;
+        } else if (step == PnmHeaderStep::BadByte) {
+            return BadHeaderValue;
         }
     }
 

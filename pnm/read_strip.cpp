@@ -17,7 +17,7 @@ namespace {
 // the comment goes on past `end`.
 inline const std::uint8_t* skipComment(const std::uint8_t* from, const std::uint8_t* end)
 {
-    const void* lineFeed = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    const void* lineFeed = std::memchr(from, pnmCommentEnd, static_cast<std::size_t>(end - from));
     return lineFeed == nullptr ? nullptr : static_cast<const std::uint8_t*>(lineFeed) + 1;
 }
 
@@ -44,7 +44,7 @@ __attribute__((noinline)) const std::uint8_t* takeBitmapPixels(const std::uint8_
     for (; next < end; ++next) {
         const std::uint8_t text = *next;
         if (text != '0' && text != '1') {
-            if (text == '#') break;
+            if (text == pnmCommentStart) break;
             continue;
         }
         if (text == '0') bits |= bit;
@@ -99,21 +99,16 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
     return complete;
 }
 
-enum class RasterByte : std::uint8_t { Other, Separator, Digit, CommentStart };
-
+// The classes of every byte at hand in one table, for the loop over a row's text.
 struct RasterByteClasses {
-    RasterByte of[256];
+    PnmTextByte of[256];
 };
 
 constexpr RasterByteClasses makeRasterByteClasses()
 {
     RasterByteClasses classes{};
     for (int byte = 0; byte < 256; ++byte) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        classes.of[byte] = pnmIsSeparator(value)          ? RasterByte::Separator
-                           : (byte >= '0' && byte <= '9') ? RasterByte::Digit
-                           : byte == '#'                  ? RasterByte::CommentStart
-                                                          : RasterByte::Other;
+        classes.of[byte] = pnmTextByteClass(static_cast<std::uint8_t>(byte));
     }
     return classes;
 }
@@ -157,7 +152,7 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
     // Bytes are in memory order from the low end: the first byte that is no digit ends the
     // sample. A fourth digit, or none at the start, is left to the byte-wise reader.
     const std::int32_t length = noDigit == 0 ? 4 : __builtin_ctz(noDigit) / 8;
-    if (length == 0 || length == 4 || rasterByteClasses.of[text[length]] != RasterByte::Separator) return 0;
+    if (length == 0 || length == 4 || rasterByteClasses.of[text[length]] != PnmTextByte::Separator) return 0;
     const ShortSampleWeights& weights = shortSampleWeights[length];
     const std::uint32_t value = weights.first * (values & 0xFFu) + weights.second * ((values >> 8) & 0xFFu) +
                                 weights.third * ((values >> 16) & 0xFFu);
@@ -213,12 +208,12 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
                 if (i >= got) break;
             }
             const std::uint8_t byte = raw[i];
-            const RasterByte kind = rasterByteClasses.of[byte];
-            if (kind == RasterByte::Digit) {
+            const PnmTextByte kind = rasterByteClasses.of[byte];
+            if (kind == PnmTextByte::Digit) {
                 const std::uint32_t value = current * 10 + (byte - '0');
                 current = value > Samples::largest ? Samples::largest : value;
                 afterSeparator = false;
-            } else if (kind == RasterByte::Separator) {
+            } else if (kind == PnmTextByte::Separator) {
                 if (!afterSeparator) {
                     row[done] = store(current);
                     current = 0;
@@ -228,7 +223,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
                     }
                 }
                 afterSeparator = true;
-            } else if (kind == RasterByte::CommentStart) {
+            } else if (kind == PnmTextByte::CommentStart) {
                 const std::uint8_t* afterComment = skipComment(raw + i + 1, raw + got);
                 if (afterComment == nullptr) {
                     inComment = true;

@@ -16,7 +16,7 @@ const ResultName resultNames[] = {
     {BadFormat, "BadFormat", "not a PNM file"},
     {OpenFailed, "OpenFailed", "the file could not be opened"},
     {BadHeaderValue, "BadHeaderValue", "header value out of range"},
-    {BitsMismatch, "BitsMismatch", "the bitmap cannot be written in the requested format"},
+    {BitsMismatch, "BitsMismatch", "variant does not fit the bit depth"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tools/pnmhost/batch_convert.h"
 #include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/convert_file.h"
+#include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/progress_bar.h"
@@ -35,10 +36,11 @@ struct ConvertOptions {
 // The file's name without its directory and its last extension.
 std::string stemOf(const std::string& path)
 {
+    std::string::size_type slash = lastSlash(path);
 #if defined(_WIN32)
-    const std::string::size_type slash = path.find_last_of("/\\:");
-#else
-    const std::string::size_type slash = path.rfind('/');
+    // A drive's colon ends the folder part too: "C:photo.pgm" is "photo".
+    const std::string::size_type drive = path.rfind(':');
+    if (drive != std::string::npos && (slash == std::string::npos || drive > slash)) slash = drive;
 #endif
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string::size_type dot = name.rfind('.');

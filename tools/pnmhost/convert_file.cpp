@@ -2,6 +2,7 @@
 
 #include "abi/filter_codes.h"
 #include "toolkit/host/host_image.h"
+#include "toolkit/host/result_names.h"
 #include "toolkit/host/watched_load.h"
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
@@ -37,7 +38,7 @@ ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std:
 {
     if (result != Success) {
         abandonOutput(target);
-        return ConvertOutcome{false, refusalLine(task.out, "not saved", result, plainMeaning(result))};
+        return ConvertOutcome{false, refusalLine(task.out, "not saved", result, resultMeaning(result))};
     }
     const std::string problem = commitOutput(target);
     if (!problem.empty()) return notSavedOutcome(task, problem);

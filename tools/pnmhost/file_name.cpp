@@ -10,3 +10,12 @@ std::filesystem::path pathOfName(const std::string& name)
     return std::filesystem::path(name);
 #endif
 }
+
+std::string::size_type lastSlash(const std::string& path)
+{
+#if defined(_WIN32)
+    return path.find_last_of("/\\");
+#else
+    return path.rfind('/');
+#endif
+}

@@ -7,3 +7,6 @@
 // The path that a UTF-8 name stands for, for pnmhost's own looks at a file: on Windows the name's
 // characters, elsewhere its bytes as they are.
 std::filesystem::path pathOfName(const std::string& name);
+// Where the last folder separator of `path` stands: "/", and on Windows "\" too. npos when it
+// has none.
+std::string::size_type lastSlash(const std::string& path);

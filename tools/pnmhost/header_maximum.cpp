@@ -2,46 +2,26 @@
 
 #include <fstream>
 
+#include "pnm/header_grammar.h"
+#include "pnm/variant_table.h"
 #include "tools/pnmhost/file_name.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 namespace {
 
 constexpr std::int64_t saturatedValue = 1000000000000;
 
-bool hasMaximum(int digit)
+// The value of the header's last field, reading the fields before it. Unlike the module, which
+// wants the separator that ends the header, pnmhost takes a last field that the file's end cuts
+// off, inside a comment too.
+std::optional<std::int64_t> readLastHeaderField(std::istream& in, bool hasMaxValue)
 {
-    return digit == '2' || digit == '3' || digit == '5' || digit == '6';
-}
-
-// The value of the header's field number `last` (0: width), reading the fields before it.
-std::optional<std::int64_t> readHeaderFields(std::istream& in, int last)
-{
-    int field = 0;
-    std::int64_t value = 0;
-    bool digitRead = false;
+    PnmHeaderParse parse = pnmHeaderParseStart(hasMaxValue, saturatedValue);
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
-        const int byte = static_cast<unsigned char>(c);
-        if (isPnmSeparator(byte)) {
-            if (!digitRead) continue;
-            if (field == last) return value;
-            ++field;
-            value = 0;
-            digitRead = false;
-        } else if (byte == '#') {
-            // Like the module, a comment inside a number leaves the number going.
-            for (c = in.get(); c != std::istream::traits_type::eof() && c != '\n'; c = in.get()) {
-            }
-            if (c == std::istream::traits_type::eof()) break;
-        } else if (byte >= '0' && byte <= '9') {
-            value = value * 10 + (byte - '0');
-            if (value > saturatedValue) value = saturatedValue;
-            digitRead = true;
-        } else {
-            return std::nullopt;
-        }
+        const PnmHeaderStep step = pnmHeaderParseByte(&parse, static_cast<std::uint8_t>(c));
+        if (step == PnmHeaderStep::HeaderComplete) return parse.values[parse.field];
+        if (step == PnmHeaderStep::BadByte) return std::nullopt;
     }
-    if (field == last && digitRead) return value;
+    if (parse.field + 1 == parse.fieldCount && parse.digitRead) return parse.values[parse.field];
     return std::nullopt;
 }
 
@@ -49,15 +29,17 @@ std::optional<std::int64_t> readHeaderFields(std::istream& in, int last)
 
 std::optional<std::int64_t> readHeaderMaximum(std::istream& in)
 {
-    std::istream::int_type first = in.get();
-    std::istream::int_type second = in.get();
-    if (first != 'P' || !hasMaximum(second)) return std::nullopt;
-    return readHeaderFields(in, 2);
+    const std::istream::int_type first = in.get();
+    const std::istream::int_type second = in.get();
+    if (first != 'P') return std::nullopt;
+    const PnmVariant* variant = pnmVariantByDigit(second - '0');
+    if (variant == nullptr || !variant->hasMaxValue) return std::nullopt;
+    return readLastHeaderField(in, true);
 }
 
 bool skipBitmapHeaderFields(std::istream& in)
 {
-    return readHeaderFields(in, 1).has_value();
+    return readLastHeaderField(in, false).has_value();
 }
 
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path)

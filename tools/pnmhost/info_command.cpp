@@ -104,7 +104,7 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
         const std::int32_t handle =
             inputProblem.empty() ? kernelOpen(input.loadName.c_str(), openReadOnly, readPermission, 0) : -1;
         if (handle == -1) {
-            const std::string reason = inputProblem.empty() ? plainMeaning(OpenFailed) : inputProblem;
+            const std::string reason = inputProblem.empty() ? resultMeaning(OpenFailed) : inputProblem;
             printRefusal(name, "cannot open", OpenFailed, reason.c_str(), options.json, out, err);
             releaseInput(&input);
             status = ExitRefused;

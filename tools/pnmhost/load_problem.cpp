@@ -1,6 +1,7 @@
 #include "tools/pnmhost/load_problem.h"
 
 #include "abi/filter_codes.h"
+#include "toolkit/host/result_names.h"
 #include "tools/pnmhost/plain_raster.h"
 #include "tools/pnmhost/refusal_text.h"
 
@@ -22,7 +23,7 @@ std::string rowText(const char* what, const LoadOutcome& outcome)
 std::string loadProblemLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome)
 {
     if (outcome.infoResult == OpenFailed && outcome.loadResult == 0) {
-        return refusalLine(file, "cannot open", OpenFailed, plainMeaning(OpenFailed));
+        return refusalLine(file, "cannot open", OpenFailed, resultMeaning(OpenFailed));
     }
     if (outcome.infoResult != Success && outcome.readFailed) {
         return refusalLine(file, "read error", outcome.infoResult, "the system could not read the file");
@@ -51,5 +52,5 @@ std::string loadProblemLine(const std::string& file, const std::string& readPath
     if (rowFailed) {
         return refusalLine(file, rowText("truncated at", outcome), BadFormat, "file ends inside a row");
     }
-    return refusalLine(file, "not loaded", outcome.loadResult, plainMeaning(outcome.loadResult));
+    return refusalLine(file, "not loaded", outcome.loadResult, resultMeaning(outcome.loadResult));
 }

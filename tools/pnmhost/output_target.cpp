@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/private_folder.h"
 #include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/system_files.h"
@@ -22,11 +23,7 @@ const char savedFileName[] = "new";
 
 std::string folderOf(const std::string& path)
 {
-#if defined(_WIN32)
-    const std::string::size_type slash = path.find_last_of("/\\");
-#else
-    const std::string::size_type slash = path.rfind('/');
-#endif
+    const std::string::size_type slash = lastSlash(path);
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);

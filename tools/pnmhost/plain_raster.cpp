@@ -1,11 +1,12 @@
 #include "tools/pnmhost/plain_raster.h"
 
+#include <cstdint>
 #include <fstream>
 #include <limits>
 
+#include "pnm/separators.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
 {
@@ -22,12 +23,19 @@ std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
         return std::nullopt;
     }
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
-        const int byte = static_cast<unsigned char>(c);
-        if (byte == '#') {
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            continue;
+        const auto byte = static_cast<std::uint8_t>(c);
+        switch (pnmTextByteClass(byte)) {
+        case PnmTextByte::Separator:
+            break;
+        case PnmTextByte::Digit:
+            if (byte > highestDigit) return false;
+            break;
+        case PnmTextByte::CommentStart:
+            in.ignore(std::numeric_limits<std::streamsize>::max(), pnmCommentEnd);
+            break;
+        case PnmTextByte::Other:
+            return false;
         }
-        if (!isPnmSeparator(byte) && (byte < '0' || byte > highestDigit)) return false;
     }
     return true;
 }

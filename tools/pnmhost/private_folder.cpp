@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #if defined(_WIN32)
@@ -52,11 +51,6 @@ std::string claimFreshName(const std::string& parent, std::string* reason, Claim
 }
 
 }  // namespace
-
-std::string systemReason()
-{
-    return std::strerror(errno);
-}
 
 std::string makePrivateFolder(const std::string& parent, std::string* reason)
 {

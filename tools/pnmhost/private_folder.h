@@ -13,5 +13,3 @@ std::string makePrivateFolder(const std::string& parent, std::string* reason);
 std::string namePrivately(int file, const std::string& parent, std::string* reason);
 // Removes the folder if it is empty; nothing else.
 void removePrivateFolder(const std::string& folder);
-// The system's reason for the latest failed call, as strerror says it.
-std::string systemReason();

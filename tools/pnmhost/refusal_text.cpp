@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "abi/filter_codes.h"
+#include "pnm/separators.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 namespace {
 
@@ -24,24 +24,16 @@ bool isPamFile(const std::string& file)
     char start[3] = {};
     in.read(start, sizeof start);
     return in.gcount() == 3 && start[0] == 'P' && start[1] == '7' &&
-           isPnmSeparator(static_cast<unsigned char>(start[2]));
+           pnmIsSeparator(static_cast<unsigned char>(start[2]));
 }
 
 }  // namespace
-
-const char* plainMeaning(std::int32_t result)
-{
-    // The host only ever asks for the depth the variant has, so a mismatch means the variant
-    // cannot hold the image, not that the host asked wrongly.
-    if (result == BitsMismatch) return "variant does not fit the bit depth";
-    return resultMeaning(result);
-}
 
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
     if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
-    return plainMeaning(result);
+    return resultMeaning(result);
 }
 
 std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,

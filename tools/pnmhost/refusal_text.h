@@ -6,8 +6,6 @@
 #include <ostream>
 #include <string>
 
-// The result table's meaning, except where pnmhost has plainer words for a person at a terminal.
-const char* plainMeaning(std::int32_t result);
 // The meaning for fltInfo's refusal of `file`: the module gives one result for every header
 // value out of range, and a maximum beyond what two-byte samples hold is worth naming; it gives
 // one result for every file that is no PNM, and a PAM file is worth naming too.

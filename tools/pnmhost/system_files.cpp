@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,8 +20,6 @@
 #include <dirent.h>
 #include <unistd.h>
 #endif
-
-#include "tools/pnmhost/private_folder.h"
 
 namespace {
 
@@ -367,4 +366,9 @@ std::string copyAll(int from, int to, std::int64_t mostBytes)
             done += put;
         }
     }
+}
+
+std::string systemReason()
+{
+    return std::strerror(errno);
 }

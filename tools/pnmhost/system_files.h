@@ -63,3 +63,5 @@ std::string copyAll(int from, int to, std::int64_t mostBytes);
 bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names);
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
+// The system's reason for the latest failed call, as strerror says it.
+std::string systemReason();

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
+#include "pnm/separators.h"
 #include "tools/pnmhost/file_name.h"
-#include "tools/pnmhost/pnm_separator.h"
 
 bool moreDataFollows(const std::string& name, std::int64_t end)
 {
@@ -11,7 +11,7 @@ bool moreDataFollows(const std::string& name, std::int64_t end)
     if (!in.seekg(end)) return false;
     // A line feed or two after the last row is common; anything else is data the load left.
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
-        if (!isPnmSeparator(static_cast<unsigned char>(c))) return true;
+        if (!pnmIsSeparator(static_cast<unsigned char>(c))) return true;
     }
     return false;
 }
