@@ -57,6 +57,17 @@ std::vector<std::int32_t> rasterReads(const HostStreams& streams)
     return reads;
 }
 
+const char* const inputName = "input.pnm";
+
+// Forgets every file, stream and recorded call, and puts `bytes` in memory as `name`.
+void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size)
+{
+    host.streams.files.clear();
+    host.streams.streams.clear();
+    host.streams.calls.clear();
+    putMemoryFile(&host.streams, name, std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
 }  // namespace
 
 FuzzHost& fuzzHost()
@@ -78,14 +89,6 @@ void checkNoBlockLeft(const FuzzHost& host)
 {
     const std::int32_t live = kernelTestLiveBlocks();
     fuzzCheck(live == host.liveBlocks, std::to_string(live - host.liveBlocks) + " kernel blocks left by the input");
-}
-
-void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size)
-{
-    host.streams.files.clear();
-    host.streams.streams.clear();
-    host.streams.calls.clear();
-    putMemoryFile(&host.streams, name, std::vector<std::uint8_t>(bytes, bytes + size));
 }
 
 void fuzzFailure(const std::string& what)
@@ -241,6 +244,19 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
         }
     }
     return LoadOutcome{result, true};
+}
+
+std::int32_t describeInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo)
+{
+    resetWithFile(host, inputName, data, size);
+    return describeFile(host, inputName, fileInfo);
+}
+
+LoadOutcome loadInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo,
+                      HostImage* image, std::int64_t maxRowBytes, std::int32_t maxRows)
+{
+    const std::int32_t described = describeInput(host, data, size, fileInfo);
+    return loadDescribed(host, inputName, described, *fileInfo, image, maxRowBytes, maxRows);
 }
 
 std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel)

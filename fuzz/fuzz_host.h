@@ -31,8 +31,9 @@ FuzzHost& fuzzHost();
 // Every input ends with no kernel block live beyond the host's own.
 void checkNoBlockLeft(const FuzzHost& host);
 
-// Forgets every file, stream and recorded call, and puts `bytes` in memory as `name`.
-void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size);
+// Forgets every file, stream and recorded call, holds the input alone as "input.pnm", and
+// describes it; the module's result.
+std::int32_t describeInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo);
 
 // Prints what went wrong, with the input's size, and aborts: libFuzzer keeps the input.
 [[noreturn]] void fuzzFailure(const std::string& what);
@@ -65,6 +66,10 @@ struct LoadOutcome {
 LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t described,
                           const FileInfo& fileInfo, HostImage* image, std::int64_t maxRowBytes,
                           std::int32_t maxRows);
+
+// Holds the input alone, describes it and loads it as loadDescribed does.
+LoadOutcome loadInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo,
+                      HostImage* image, std::int64_t maxRowBytes, std::int32_t maxRows);
 
 // What the host's conversion hands the module at `bitsPerPixel`, row by row from the top.
 std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel);

@@ -46,12 +46,10 @@ bool sameRow(const std::vector<std::uint8_t>& expected, const std::uint8_t* actu
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzHost& host = fuzzHost();
-    resetWithFile(host, "input.pnm", data, size);
     FileInfo fileInfo{};
-    const std::int32_t described = describeFile(host, "input.pnm", &fileInfo);
     HostImage image{};
     // Small images only: each is saved and loaded six times.
-    if (loadDescribed(host, "input.pnm", described, fileInfo, &image, 1024, 256).complete == false) {
+    if (loadInput(host, data, size, &fileInfo, &image, 1024, 256).complete == false) {
         checkNoBlockLeft(host);
         return 0;
     }
