@@ -66,7 +66,8 @@ TEST(KernelConcurrency, ThreadsStreamTheirOwnFilesAtTheSameTime)
             ++failures;
             return;
         }
-        Bytes content = patternBytes(150000 + 1000 * t, static_cast<std::uint32_t>(t));
+        Bytes content = patternBytes(static_cast<std::size_t>(2 * kernelBufferSize) + 18928 + 1000 * static_cast<std::size_t>(t),
+                                     static_cast<std::uint32_t>(t));
         bool ok = true;
         // Chunk sizes differ per thread so the threads' buffers fill and drain out of step.
         const std::size_t chunk = 997 + 4093 * static_cast<std::size_t>(t);
