@@ -10,7 +10,6 @@
 #include "abi/filter_codes.h"
 #include "runtime/context.h"
 #include "toolkit/host/host_describe.h"
-#include "toolkit/host/host_convert.h"
 #include "toolkit/host/protocol_check.h"
 
 namespace {
@@ -257,29 +256,4 @@ LoadOutcome loadInput(FuzzHost& host, const std::uint8_t* data, std::size_t size
 {
     const std::int32_t described = describeInput(host, data, size, fileInfo);
     return loadDescribed(host, inputName, described, *fileInfo, image, maxRowBytes, maxRows);
-}
-
-std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
-{
-    const std::int32_t height = image->record.bitmap.height;
-    const auto stride = static_cast<std::size_t>(hostStride(image->record.bitmap.width, bitsPerPixel));
-    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
-    std::uintptr_t context = 0;
-    std::uint32_t flags = 0;
-    void* strip = nullptr;
-    std::uintptr_t extra = 0;
-    const auto param1 = reinterpret_cast<std::uintptr_t>(image);
-    fuzzCheck(hostBeginConvert(&image->record.bitmap, &context, bitsPerPixel, &flags, &strip, 1, param1, 0,
-                               &extra) == Success,
-              "the host's conversion does not begin");
-    for (std::int32_t stored = 0; stored < height; ++stored) {
-        fuzzCheck(hostConvertStrip(&image->record.bitmap, context, strip, stored, 1, flags, param1, 0, extra) ==
-                      Success,
-                  "the host's conversion fails");
-        const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
-        rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
-    }
-    hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);
-    return rows;
 }

@@ -70,6 +70,3 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
 // Holds the input alone, describes it and loads it as loadDescribed does.
 LoadOutcome loadInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo,
                       HostImage* image, std::int64_t maxRowBytes, std::int32_t maxRows);
-
-// What the host's conversion hands the module at `bitsPerPixel`, row by row from the top.
-std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel);

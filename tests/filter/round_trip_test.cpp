@@ -16,8 +16,8 @@
 
 #include "abi/entries.h"
 #include "filter/protocol.h"
+#include "tests/support/round_trip_rows.h"
 #include "toolkit/host/filter_entries.h"
-#include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_load.h"
 #include "toolkit/host/host_save.h"
@@ -149,63 +149,6 @@ std::vector<Bytes> rowsFromTop(const HostImage& image)
     return rows;
 }
 
-// What the host's conversion hands the module at `bitsPerPixel`, by top row: asked for one stored
-// row at a time, as the module asks.
-std::vector<Bytes> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
-{
-    const std::int32_t height = image->record.bitmap.height;
-    const auto stride = static_cast<std::size_t>((std::int64_t{image->record.bitmap.width} * bitsPerPixel + 31) / 32 * 4);
-    std::vector<Bytes> rows(static_cast<std::size_t>(height));
-    std::uintptr_t context = 0;
-    std::uint32_t flags = 0;
-    void* strip = nullptr;
-    std::uintptr_t extra = 0;
-    const auto param1 = reinterpret_cast<std::uintptr_t>(image);
-    EXPECT_EQ(hostBeginConvert(&image->record.bitmap, &context, bitsPerPixel, &flags, &strip, 1, param1, 0, &extra),
-              Success);
-    for (std::int32_t stored = 0; stored < height; ++stored) {
-        EXPECT_EQ(hostConvertStrip(&image->record.bitmap, context, strip, stored, 1, flags, param1, 0, extra), Success);
-        const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
-        rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
-    }
-    hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);
-    return rows;
-}
-
-// Where a loaded row first differs from the expected one, empty when it does not. A bitmap's bits
-// past the width in its last pixel byte are the file's padding, complemented by the loader, so
-// only its pixel bits and the whole bytes after them are compared; other rows, byte for byte.
-std::string firstDifference(const Bytes& expected, const std::uint8_t* actual, std::int32_t width,
-                            std::int32_t bitsPerPixel)
-{
-    std::ostringstream where;
-    if (bitsPerPixel == 1) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            const int shift = 7 - x % 8;
-            const int want = expected[static_cast<std::size_t>(x / 8)] >> shift & 1;
-            const int got = actual[x / 8] >> shift & 1;
-            if (want != got) {
-                where << "pixel " << x << ": expected bit " << want << ", got " << got;
-                return where.str();
-            }
-        }
-        for (std::size_t byte = static_cast<std::size_t>(width + 7) / 8; byte < expected.size(); ++byte) {
-            if (actual[byte] != 0) {
-                where << "padding byte " << byte << ": expected 0, got " << int{actual[byte]};
-                return where.str();
-            }
-        }
-        return "";
-    }
-    for (std::size_t byte = 0; byte < expected.size(); ++byte) {
-        if (expected[byte] == actual[byte]) continue;
-        where << "byte " << byte << ": expected " << int{expected[byte]} << ", got " << int{actual[byte]};
-        return where.str();
-    }
-    return "";
-}
-
 Bytes fileBytes(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
@@ -312,9 +255,12 @@ TEST_P(RoundTrip, LoadingTheSavedFileGivesTheConvertedPixels)
             // At the source's own depth, through a palette that changes nothing, the conversion
             // must hand the pixels over unchanged, so they are the expectation themselves.
             const bool unchanged = variant.bitsPerPixel == source.bitsPerPixel && source.grayIdentity;
-            const std::vector<Bytes> expected = unchanged
-                                                    ? rowsFromTop(image)
-                                                    : convertedRows(&image, variant.bitsPerPixel);
+            std::vector<Bytes> expected = rowsFromTop(image);
+            if (!unchanged) {
+                const ConvertedRows converted = convertedRows(&image, variant.bitsPerPixel);
+                EXPECT_STREQ(converted.failed, nullptr);
+                expected = converted.rows;
+            }
 
             ASSERT_EQ(saveCounted(name, variant, &image), Success);
             const Bytes file = fileBytes(name);
