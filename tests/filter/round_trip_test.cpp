@@ -17,6 +17,7 @@
 #include "abi/entries.h"
 #include "filter/protocol.h"
 #include "tests/support/round_trip_rows.h"
+#include "tests/support/save_sources.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_load.h"
@@ -47,8 +48,6 @@ const Variant variants[] = {
 
 // The images the host saves from. graymapMaximum is the maximum a graymap saved from the source
 // must carry: the largest colour byte of its palette, 255 without a palette, and at least 1.
-enum class Palette { None, BlackWhite, Gray256, Gray16, AllBlack };
-
 struct Source {
     const char* name;
     std::int32_t bitsPerPixel;
@@ -79,59 +78,24 @@ struct Size {
 const Size sizes[] = {{1, 3}, {7, 2}, {9, 3}, {33, 4}, {0, 3}, {5, 0}};
 const std::int32_t rowOrders[] = {1, 4};
 
-// Values that do not repeat along a row or down a column, so a swapped or shifted row shows.
-std::uint8_t patternValue(std::int32_t x, std::int32_t y, int channel, int modulus)
-{
-    std::uint32_t state = 2654435761u * static_cast<std::uint32_t>(x + 1) ^
-                          40503u * static_cast<std::uint32_t>(y + 7) ^
-                          97u * static_cast<std::uint32_t>(channel + 3);
-    state ^= state >> 13;
-    state *= 2246822519u;
-    state ^= state >> 16;
-    return static_cast<std::uint8_t>(state % static_cast<std::uint32_t>(modulus));
-}
-
-void setPalette(HostImage* image, Palette palette)
-{
-    PaletteEntry entries[256] = {};
-    std::int32_t count = 0;
-    switch (palette) {
-    case Palette::None: return;
-    case Palette::BlackWhite:
-        count = 2;
-        entries[1] = PaletteEntry{{255, 255, 255}, 0};
-        break;
-    case Palette::Gray256:
-    case Palette::Gray16:
-        count = palette == Palette::Gray256 ? 256 : 16;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const auto level = static_cast<std::uint8_t>(i);
-            entries[i] = PaletteEntry{{level, level, level}, 0};
-        }
-        break;
-    case Palette::AllBlack: count = 256; break;
-    }
-    ASSERT_EQ(kernelSetPalette(&image->record.bitmap, entries, count), Success);
-}
-
 // The source's pixels at its own depth, its stored rows in the given row order; the pattern is
 // laid out by top row, so both orders show the same picture.
 void makeSource(const Source& source, Size size, std::int32_t rowOrder, HostImage* image)
 {
     ASSERT_TRUE(allocateHostImage(image, size.width, size.height, source.bitsPerPixel));
     image->record.bitmap.rowOrder = rowOrder;
-    setPalette(image, source.palette);
+    ASSERT_TRUE(setPalette(image, source.palette));
     for (std::int32_t top = 0; top < size.height; ++top) {
         const std::int32_t stored = rowOrder == 4 ? size.height - 1 - top : top;
         std::uint8_t* row = image->pixels.data() + static_cast<std::size_t>(stored) * image->bytesPerLine;
         for (std::int32_t x = 0; x < size.width; ++x) {
             if (source.bitsPerPixel == 1) {
-                if (patternValue(x, top, 0, 2) != 0) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                if (noiseSample(x, top, 0, 2) != 0) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
             } else {
                 const int channels = source.bitsPerPixel / 8;
                 for (int c = 0; c < channels; ++c) {
                     row[static_cast<std::size_t>(x) * channels + c] =
-                        patternValue(x, top, c, source.sampleModulus);
+                        noiseSample(x, top, c, source.sampleModulus);
                 }
             }
         }
