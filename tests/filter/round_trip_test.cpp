@@ -16,6 +16,7 @@
 
 #include "abi/entries.h"
 #include "filter/protocol.h"
+#include "tests/support/kernel_counters.h"
 #include "tests/support/round_trip_rows.h"
 #include "tests/support/save_sources.h"
 #include "toolkit/host/filter_entries.h"
@@ -128,13 +129,6 @@ std::string fileNameOf(const Variant& variant, const char* source, Size size, st
     return name.str();
 }
 
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
-
 struct Case {
     Variant variant;
     Source source;
@@ -185,19 +179,19 @@ protected:
     // A save or load with the kernel's blocks and streams counted around it.
     static std::int32_t saveCounted(const std::string& name, const Variant& variant, HostImage* image)
     {
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         const std::int32_t result =
             hostSaveImage(moduleEntries(), name.c_str(), variant.formatCode, variant.bitsPerPixel, nullptr, image);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "kernel blocks left by the save of " << name;
         EXPECT_EQ(after.openHandles, before.openHandles) << "streams left open by the save of " << name;
         return result;
     }
     static std::int32_t loadCounted(const std::string& name, HostImage* image)
     {
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         const std::int32_t result = hostLoadImage(moduleEntries(), name.c_str(), nullptr, image);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "kernel blocks left by the load of " << name;
         EXPECT_EQ(after.openHandles, before.openHandles) << "streams left open by the load of " << name;
         return result;

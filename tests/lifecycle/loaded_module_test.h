@@ -9,33 +9,27 @@
 #include <string>
 
 #include "tests/lifecycle/loaded_module.h"
-#include "toolkit/kernel/imgkernel.h"
+#include "tests/support/kernel_counters.h"
 
 class LoadedModuleTest : public ::testing::Test {
 protected:
-    static KernelCounters counters()
-    {
-        KernelCounters c{};
-        kernelTestCounters(&c);
-        return c;
-    }
     void SetUp() override
     {
         lifecycleSampleFile();
         std::string error;
         ASSERT_TRUE(loadModule(defaultModulePath(), &module, &error)) << error;
         loaded = true;
-        blocksAtLoad = counters().liveBlocks;
-        handlesAtLoad = counters().openHandles;
+        blocksAtLoad = kernelCounters().liveBlocks;
+        handlesAtLoad = kernelCounters().openHandles;
     }
     void TearDown() override
     {
         if (!loaded) return;
         // Every thread's end released its context; nothing is left open.
-        EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
-        EXPECT_EQ(counters().openHandles, handlesAtLoad);
+        EXPECT_EQ(kernelCounters().liveBlocks, blocksAtLoad);
+        EXPECT_EQ(kernelCounters().openHandles, handlesAtLoad);
         unloadModule(&module);
-        EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
+        EXPECT_EQ(kernelCounters().liveBlocks, blocksAtLoad);
     }
 
     LoadedModule module{};
