@@ -73,13 +73,22 @@ TYPED_TEST_SUITE(RefusedEntry, Entries);
 
 TYPED_TEST(RefusedEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
 {
-    this->prepareCall();
-    releaseOwnContext();
-    kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(this->call(), Failure);
-    kernelTestFailAllocations(0, 0);
-    EXPECT_TRUE(this->streams.calls.empty());
-    this->expectNothingHandedToTheHost();
+    // With only the context's first block refused, every buffer the entry takes afterwards could
+    // be had: nothing but the failed import stops it.
+    const struct {
+        const char* what;
+        std::int32_t refusedBlocks;
+    } plans[] = {{"every block refused", -1}, {"the context's first block refused", 1}};
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(plan.what);
+        this->prepareCall();
+        releaseOwnContext();
+        kernelTestFailAllocations(0, plan.refusedBlocks);
+        EXPECT_EQ(this->call(), Failure);
+        kernelTestFailAllocations(0, 0);
+        EXPECT_TRUE(this->streams.calls.empty());
+        this->expectNothingHandedToTheHost();
+    }
 }
 
 }  // namespace
