@@ -121,11 +121,6 @@ void checkHandlesClosed(const HostStreams& streams, std::size_t firstCall, const
     }
 }
 
-std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fileInfo)
 {
     const std::int32_t blocks = kernelCounts().liveBlocks;
@@ -142,7 +137,7 @@ std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fil
         fuzzCheck(bits != 0, "fltInfo described format " + std::to_string(fileInfo->formatCode));
         fuzzCheck(fileInfo->bitsPerPixel == bits, "bits per pixel do not match the format");
         fuzzCheck(fileInfo->width >= 0 && fileInfo->height >= 0, "negative dimensions");
-        const std::int64_t size = hostStride(fileInfo->width, bits) * fileInfo->height;
+        const std::int64_t size = hostRowStride(fileInfo->width, bits) * fileInfo->height;
         fuzzCheck(size <= 0x7FFFFFFF, "a described image larger than 2^31 - 1 bytes");
         fuzzCheck(fileInfo->imageSize == size, "image size " + std::to_string(fileInfo->imageSize) +
                                                    " for " + std::to_string(size));
@@ -159,7 +154,7 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     const std::int32_t width = describedOk ? fileInfo.width : 0;
     const std::int32_t height = describedOk ? fileInfo.height : 0;
     const std::int32_t bits = describedOk ? fileInfo.bitsPerPixel : 8;
-    const std::int64_t stride = hostStride(width, bits);
+    const std::int64_t stride = hostRowStride(width, bits);
     const bool hugeRows = stride > maxRowBytes;
     std::int64_t rowsKept = hugeRows ? 0 : std::min<std::int64_t>(height, maxRows);
     if (stride > 0) rowsKept = std::min<std::int64_t>(rowsKept, maxImageBytes / stride);
