@@ -5,9 +5,10 @@
 #include <mutex>
 #include <thread>
 
-// Runs `work` on a thread that stays alive until `whileAlive` has run on the calling thread.
-template <typename Work, typename WhileAlive>
-void onOtherThread(Work work, WhileAlive whileAlive)
+// Runs `work` on a thread that stays alive until `whileAlive` has run on the calling thread, and
+// then runs `atEnd` on that thread before it ends.
+template <typename Work, typename WhileAlive, typename AtEnd>
+void onOtherThread(Work work, WhileAlive whileAlive, AtEnd atEnd)
 {
     std::mutex lock;
     std::condition_variable changed;
@@ -18,6 +19,8 @@ void onOtherThread(Work work, WhileAlive whileAlive)
         stage = 1;
         changed.notify_all();
         changed.wait(hold, [&] { return stage == 2; });
+        hold.unlock();
+        atEnd();
     });
     {
         std::unique_lock<std::mutex> hold(lock);
@@ -30,4 +33,10 @@ void onOtherThread(Work work, WhileAlive whileAlive)
     }
     changed.notify_all();
     other.join();
+}
+
+template <typename Work, typename WhileAlive>
+void onOtherThread(Work work, WhileAlive whileAlive)
+{
+    onOtherThread(work, whileAlive, [] {});
 }
