@@ -10,7 +10,6 @@
 #include "abi/filter_codes.h"
 #include "runtime/context.h"
 #include "toolkit/host/host_describe.h"
-#include "toolkit/host/host_convert.h"
 #include "toolkit/host/protocol_check.h"
 
 namespace {
@@ -57,6 +56,17 @@ std::vector<std::int32_t> rasterReads(const HostStreams& streams)
     return reads;
 }
 
+const char* const inputName = "input.pnm";
+
+// Forgets every file, stream and recorded call, and puts `bytes` in memory as `name`.
+void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size)
+{
+    host.streams.files.clear();
+    host.streams.streams.clear();
+    host.streams.calls.clear();
+    putMemoryFile(&host.streams, name, std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
 }  // namespace
 
 FuzzHost& fuzzHost()
@@ -78,14 +88,6 @@ void checkNoBlockLeft(const FuzzHost& host)
 {
     const std::int32_t live = kernelTestLiveBlocks();
     fuzzCheck(live == host.liveBlocks, std::to_string(live - host.liveBlocks) + " kernel blocks left by the input");
-}
-
-void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size)
-{
-    host.streams.files.clear();
-    host.streams.streams.clear();
-    host.streams.calls.clear();
-    putMemoryFile(&host.streams, name, std::vector<std::uint8_t>(bytes, bytes + size));
 }
 
 void fuzzFailure(const std::string& what)
@@ -119,11 +121,6 @@ void checkHandlesClosed(const HostStreams& streams, std::size_t firstCall, const
     }
 }
 
-std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fileInfo)
 {
     const std::int32_t blocks = kernelCounts().liveBlocks;
@@ -140,7 +137,7 @@ std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fil
         fuzzCheck(bits != 0, "fltInfo described format " + std::to_string(fileInfo->formatCode));
         fuzzCheck(fileInfo->bitsPerPixel == bits, "bits per pixel do not match the format");
         fuzzCheck(fileInfo->width >= 0 && fileInfo->height >= 0, "negative dimensions");
-        const std::int64_t size = hostStride(fileInfo->width, bits) * fileInfo->height;
+        const std::int64_t size = hostRowStride(fileInfo->width, bits) * fileInfo->height;
         fuzzCheck(size <= 0x7FFFFFFF, "a described image larger than 2^31 - 1 bytes");
         fuzzCheck(fileInfo->imageSize == size, "image size " + std::to_string(fileInfo->imageSize) +
                                                    " for " + std::to_string(size));
@@ -157,7 +154,7 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     const std::int32_t width = describedOk ? fileInfo.width : 0;
     const std::int32_t height = describedOk ? fileInfo.height : 0;
     const std::int32_t bits = describedOk ? fileInfo.bitsPerPixel : 8;
-    const std::int64_t stride = hostStride(width, bits);
+    const std::int64_t stride = hostRowStride(width, bits);
     const bool hugeRows = stride > maxRowBytes;
     std::int64_t rowsKept = hugeRows ? 0 : std::min<std::int64_t>(height, maxRows);
     if (stride > 0) rowsKept = std::min<std::int64_t>(rowsKept, maxImageBytes / stride);
@@ -243,27 +240,15 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     return LoadOutcome{result, true};
 }
 
-std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
+std::int32_t describeInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo)
 {
-    const std::int32_t height = image->record.bitmap.height;
-    const auto stride = static_cast<std::size_t>(hostStride(image->record.bitmap.width, bitsPerPixel));
-    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
-    std::uintptr_t context = 0;
-    std::uint32_t flags = 0;
-    void* strip = nullptr;
-    std::uintptr_t extra = 0;
-    const auto param1 = reinterpret_cast<std::uintptr_t>(image);
-    fuzzCheck(hostBeginConvert(&image->record.bitmap, &context, bitsPerPixel, &flags, &strip, 1, param1, 0,
-                               &extra) == Success,
-              "the host's conversion does not begin");
-    for (std::int32_t stored = 0; stored < height; ++stored) {
-        fuzzCheck(hostConvertStrip(&image->record.bitmap, context, strip, stored, 1, flags, param1, 0, extra) ==
-                      Success,
-                  "the host's conversion fails");
-        const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
-        rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
-    }
-    hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);
-    return rows;
+    resetWithFile(host, inputName, data, size);
+    return describeFile(host, inputName, fileInfo);
+}
+
+LoadOutcome loadInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo,
+                      HostImage* image, std::int64_t maxRowBytes, std::int32_t maxRows)
+{
+    const std::int32_t described = describeInput(host, data, size, fileInfo);
+    return loadDescribed(host, inputName, described, *fileInfo, image, maxRowBytes, maxRows);
 }

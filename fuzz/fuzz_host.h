@@ -31,8 +31,9 @@ FuzzHost& fuzzHost();
 // Every input ends with no kernel block live beyond the host's own.
 void checkNoBlockLeft(const FuzzHost& host);
 
-// Forgets every file, stream and recorded call, and puts `bytes` in memory as `name`.
-void resetWithFile(FuzzHost& host, const std::string& name, const std::uint8_t* bytes, std::size_t size);
+// Forgets every file, stream and recorded call, holds the input alone as "input.pnm", and
+// describes it; the module's result.
+std::int32_t describeInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo);
 
 // Prints what went wrong, with the input's size, and aborts: libFuzzer keeps the input.
 [[noreturn]] void fuzzFailure(const std::string& what);
@@ -50,9 +51,6 @@ void checkHandlesClosed(const HostStreams& streams, std::size_t firstCall, const
 // fltInfo on a handle the host opened itself, closed afterwards; the module's result.
 std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fileInfo);
 
-// The host's stride of a row.
-std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel);
-
 struct LoadOutcome {
     std::int32_t result;
     bool complete;  // every row of the described image is in the image
@@ -66,5 +64,6 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
                           const FileInfo& fileInfo, HostImage* image, std::int64_t maxRowBytes,
                           std::int32_t maxRows);
 
-// What the host's conversion hands the module at `bitsPerPixel`, row by row from the top.
-std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel);
+// Holds the input alone, describes it and loads it as loadDescribed does.
+LoadOutcome loadInput(FuzzHost& host, const std::uint8_t* data, std::size_t size, FileInfo* fileInfo,
+                      HostImage* image, std::int64_t maxRowBytes, std::int32_t maxRows);

@@ -7,9 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzHost& host = fuzzHost();
-    resetWithFile(host, "input.pnm", data, size);
     FileInfo fileInfo{};
-    describeFile(host, "input.pnm", &fileInfo);
+    describeInput(host, data, size, &fileInfo);
     checkNoBlockLeft(host);
     return 0;
 }

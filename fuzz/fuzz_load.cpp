@@ -8,11 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzHost& host = fuzzHost();
-    resetWithFile(host, "input.pnm", data, size);
     FileInfo fileInfo{};
-    const std::int32_t described = describeFile(host, "input.pnm", &fileInfo);
     HostImage image{};
-    loadDescribed(host, "input.pnm", described, fileInfo, &image, 1 << 20, 4096);
+    loadInput(host, data, size, &fileInfo, &image, 1 << 20, 4096);
     checkNoBlockLeft(host);
     return 0;
 }

@@ -256,15 +256,4 @@ TEST_F(InfoEntry, RefusesARequestWithoutItsRecordsAfterTheImportAndSendsNothing)
     }
 }
 
-TEST_F(InfoEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
-{
-    openFixture("P5 2 2 255 abcd");
-    releaseOwnContext();
-    kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(hostCallInfo(fltInfo, &request), Failure);
-    kernelTestFailAllocations(0, 0);
-    EXPECT_TRUE(streams.calls.empty());
-    EXPECT_EQ(pageOptions.pageNumber, 3);
-}
-
 }  // namespace

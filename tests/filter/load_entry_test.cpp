@@ -324,17 +324,6 @@ TEST_F(LoadEntry, RefusesIncompleteRequestsBeforeAnyMessage)
     }
 }
 
-TEST_F(LoadEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
-{
-    prepare("P5 2 2 255 abcd", 2, 2, 8);
-    releaseOwnContext();
-    kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(hostCallLoad(fltLoad, &request), Failure);
-    kernelTestFailAllocations(0, 0);
-    EXPECT_TRUE(streams.calls.empty());
-    EXPECT_TRUE(image.deliveries.empty());
-}
-
 TEST_F(LoadEntry, ABufferThatCannotBeHadFailsAfterThePaletteWasStored)
 {
     // The strip buffer is the load's first block, the row buffer its second.

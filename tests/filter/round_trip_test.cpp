@@ -16,8 +16,10 @@
 
 #include "abi/entries.h"
 #include "filter/protocol.h"
+#include "tests/support/kernel_counters.h"
+#include "tests/support/round_trip_rows.h"
+#include "tests/support/save_sources.h"
 #include "toolkit/host/filter_entries.h"
-#include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_load.h"
 #include "toolkit/host/host_save.h"
@@ -47,8 +49,6 @@ const Variant variants[] = {
 
 // The images the host saves from. graymapMaximum is the maximum a graymap saved from the source
 // must carry: the largest colour byte of its palette, 255 without a palette, and at least 1.
-enum class Palette { None, BlackWhite, Gray256, Gray16, AllBlack };
-
 struct Source {
     const char* name;
     std::int32_t bitsPerPixel;
@@ -79,59 +79,24 @@ struct Size {
 const Size sizes[] = {{1, 3}, {7, 2}, {9, 3}, {33, 4}, {0, 3}, {5, 0}};
 const std::int32_t rowOrders[] = {1, 4};
 
-// Values that do not repeat along a row or down a column, so a swapped or shifted row shows.
-std::uint8_t patternValue(std::int32_t x, std::int32_t y, int channel, int modulus)
-{
-    std::uint32_t state = 2654435761u * static_cast<std::uint32_t>(x + 1) ^
-                          40503u * static_cast<std::uint32_t>(y + 7) ^
-                          97u * static_cast<std::uint32_t>(channel + 3);
-    state ^= state >> 13;
-    state *= 2246822519u;
-    state ^= state >> 16;
-    return static_cast<std::uint8_t>(state % static_cast<std::uint32_t>(modulus));
-}
-
-void setPalette(HostImage* image, Palette palette)
-{
-    PaletteEntry entries[256] = {};
-    std::int32_t count = 0;
-    switch (palette) {
-    case Palette::None: return;
-    case Palette::BlackWhite:
-        count = 2;
-        entries[1] = PaletteEntry{{255, 255, 255}, 0};
-        break;
-    case Palette::Gray256:
-    case Palette::Gray16:
-        count = palette == Palette::Gray256 ? 256 : 16;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const auto level = static_cast<std::uint8_t>(i);
-            entries[i] = PaletteEntry{{level, level, level}, 0};
-        }
-        break;
-    case Palette::AllBlack: count = 256; break;
-    }
-    ASSERT_EQ(kernelSetPalette(&image->record.bitmap, entries, count), Success);
-}
-
 // The source's pixels at its own depth, its stored rows in the given row order; the pattern is
 // laid out by top row, so both orders show the same picture.
 void makeSource(const Source& source, Size size, std::int32_t rowOrder, HostImage* image)
 {
     ASSERT_TRUE(allocateHostImage(image, size.width, size.height, source.bitsPerPixel));
     image->record.bitmap.rowOrder = rowOrder;
-    setPalette(image, source.palette);
+    ASSERT_TRUE(setPalette(image, source.palette));
     for (std::int32_t top = 0; top < size.height; ++top) {
         const std::int32_t stored = rowOrder == 4 ? size.height - 1 - top : top;
         std::uint8_t* row = image->pixels.data() + static_cast<std::size_t>(stored) * image->bytesPerLine;
         for (std::int32_t x = 0; x < size.width; ++x) {
             if (source.bitsPerPixel == 1) {
-                if (patternValue(x, top, 0, 2) != 0) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                if (noiseSample(x, top, 0, 2) != 0) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
             } else {
                 const int channels = source.bitsPerPixel / 8;
                 for (int c = 0; c < channels; ++c) {
                     row[static_cast<std::size_t>(x) * channels + c] =
-                        patternValue(x, top, c, source.sampleModulus);
+                        noiseSample(x, top, c, source.sampleModulus);
                 }
             }
         }
@@ -149,63 +114,6 @@ std::vector<Bytes> rowsFromTop(const HostImage& image)
     return rows;
 }
 
-// What the host's conversion hands the module at `bitsPerPixel`, by top row: asked for one stored
-// row at a time, as the module asks.
-std::vector<Bytes> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
-{
-    const std::int32_t height = image->record.bitmap.height;
-    const auto stride = static_cast<std::size_t>((std::int64_t{image->record.bitmap.width} * bitsPerPixel + 31) / 32 * 4);
-    std::vector<Bytes> rows(static_cast<std::size_t>(height));
-    std::uintptr_t context = 0;
-    std::uint32_t flags = 0;
-    void* strip = nullptr;
-    std::uintptr_t extra = 0;
-    const auto param1 = reinterpret_cast<std::uintptr_t>(image);
-    EXPECT_EQ(hostBeginConvert(&image->record.bitmap, &context, bitsPerPixel, &flags, &strip, 1, param1, 0, &extra),
-              Success);
-    for (std::int32_t stored = 0; stored < height; ++stored) {
-        EXPECT_EQ(hostConvertStrip(&image->record.bitmap, context, strip, stored, 1, flags, param1, 0, extra), Success);
-        const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
-        rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
-    }
-    hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);
-    return rows;
-}
-
-// Where a loaded row first differs from the expected one, empty when it does not. A bitmap's bits
-// past the width in its last pixel byte are the file's padding, complemented by the loader, so
-// only its pixel bits and the whole bytes after them are compared; other rows, byte for byte.
-std::string firstDifference(const Bytes& expected, const std::uint8_t* actual, std::int32_t width,
-                            std::int32_t bitsPerPixel)
-{
-    std::ostringstream where;
-    if (bitsPerPixel == 1) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            const int shift = 7 - x % 8;
-            const int want = expected[static_cast<std::size_t>(x / 8)] >> shift & 1;
-            const int got = actual[x / 8] >> shift & 1;
-            if (want != got) {
-                where << "pixel " << x << ": expected bit " << want << ", got " << got;
-                return where.str();
-            }
-        }
-        for (std::size_t byte = static_cast<std::size_t>(width + 7) / 8; byte < expected.size(); ++byte) {
-            if (actual[byte] != 0) {
-                where << "padding byte " << byte << ": expected 0, got " << int{actual[byte]};
-                return where.str();
-            }
-        }
-        return "";
-    }
-    for (std::size_t byte = 0; byte < expected.size(); ++byte) {
-        if (expected[byte] == actual[byte]) continue;
-        where << "byte " << byte << ": expected " << int{expected[byte]} << ", got " << int{actual[byte]};
-        return where.str();
-    }
-    return "";
-}
-
 Bytes fileBytes(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
@@ -219,13 +127,6 @@ std::string fileNameOf(const Variant& variant, const char* source, Size size, st
     name << folder << "P" << variant.digit << "_" << source << "_" << size.width << "x" << size.height
          << "_order" << rowOrder << suffix << ".pnm";
     return name.str();
-}
-
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
 }
 
 struct Case {
@@ -278,19 +179,19 @@ protected:
     // A save or load with the kernel's blocks and streams counted around it.
     static std::int32_t saveCounted(const std::string& name, const Variant& variant, HostImage* image)
     {
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         const std::int32_t result =
             hostSaveImage(moduleEntries(), name.c_str(), variant.formatCode, variant.bitsPerPixel, nullptr, image);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "kernel blocks left by the save of " << name;
         EXPECT_EQ(after.openHandles, before.openHandles) << "streams left open by the save of " << name;
         return result;
     }
     static std::int32_t loadCounted(const std::string& name, HostImage* image)
     {
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         const std::int32_t result = hostLoadImage(moduleEntries(), name.c_str(), nullptr, image);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "kernel blocks left by the load of " << name;
         EXPECT_EQ(after.openHandles, before.openHandles) << "streams left open by the load of " << name;
         return result;
@@ -312,9 +213,12 @@ TEST_P(RoundTrip, LoadingTheSavedFileGivesTheConvertedPixels)
             // At the source's own depth, through a palette that changes nothing, the conversion
             // must hand the pixels over unchanged, so they are the expectation themselves.
             const bool unchanged = variant.bitsPerPixel == source.bitsPerPixel && source.grayIdentity;
-            const std::vector<Bytes> expected = unchanged
-                                                    ? rowsFromTop(image)
-                                                    : convertedRows(&image, variant.bitsPerPixel);
+            std::vector<Bytes> expected = rowsFromTop(image);
+            if (!unchanged) {
+                const ConvertedRows converted = convertedRows(&image, variant.bitsPerPixel);
+                EXPECT_STREQ(converted.failed, nullptr);
+                expected = converted.rows;
+            }
 
             ASSERT_EQ(saveCounted(name, variant, &image), Success);
             const Bytes file = fileBytes(name);

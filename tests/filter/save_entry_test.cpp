@@ -297,17 +297,6 @@ TEST_F(SaveEntry, RefusesIncompleteRequestsBeforeAnyMessage)
     }
 }
 
-TEST_F(SaveEntry, RefusesToRunWhenTheHostsStreamsCannotBePutInForce)
-{
-    prepareGraymap(1);
-    releaseOwnContext();
-    kernelTestFailAllocations(0, -1);
-    EXPECT_EQ(hostCallSave(fltSave, &request), Failure);
-    kernelTestFailAllocations(0, 0);
-    EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(streams.calls.empty());
-}
-
 TEST_F(SaveEntry, ARowBufferThatCannotBeHadCallsNoHostFunction)
 {
     prepareGraymap(1);

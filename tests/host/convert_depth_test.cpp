@@ -22,19 +22,9 @@ const std::vector<PaletteEntry> colorPalette = {
     {{128, 128, 128}, 0x99}, {{127, 128, 129}, 0x99}, {{128, 127, 126}, 0x99},
 };
 
-struct DepthCase {
-    const char* name;
-    std::int32_t sourceBits;
-    std::int32_t width;
-    std::vector<PaletteEntry> palette;
-    Bytes row;
-    std::int32_t targetBits;
-    Bytes expected;
-};
-
 TEST(HostConvertDepth, EverySourceDepthToEveryTargetDepth)
 {
-    const std::vector<DepthCase> cases = {
+    expectRowConversions({
         {"1 bit, no palette, to 1", 1, 10, {}, oneBitRow, 1, {0xB2, 0x80, 0x00, 0x00}},
         {"1 bit, no palette, to 8", 1, 10, {}, oneBitRow, 8,
          {0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00}},
@@ -67,12 +57,7 @@ TEST(HostConvertDepth, EverySourceDepthToEveryTargetDepth)
         {"24 bits to 8", 24, 5, {}, rgbRow, 8, {0x80, 0x7F, 0xFF, 0x7C, 0x4C, 0x00, 0x00, 0x00}},
         {"24 bits to 24", 24, 5, {}, rgbRow, 24,
          {0x7F, 0x80, 0x81, 0x80, 0x7F, 0x7E, 0xFF, 0xFF, 0xFF, 0x0A, 0xC8, 0x1E, 0xFF, 0x00, 0x00, 0x00}},
-    };
-    for (const DepthCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = makeImage(c.width, 1, c.sourceBits, c.palette, c.row);
-        EXPECT_EQ(convertStrip(image.get(), c.targetBits, 1, 0), c.expected);
-    }
+    });
 }
 
 // The same rows twice in one strip: each lands at its stride, padding zeroed between them.

@@ -70,3 +70,12 @@ Bytes convertStrip(HostImage* image, std::int32_t targetBits, std::int32_t rowsP
     EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
     return strip;
 }
+
+void expectRowConversions(const std::vector<RowConversionCase>& cases)
+{
+    for (const RowConversionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = makeImage(c.width, 1, c.sourceBits, c.palette, c.row);
+        EXPECT_EQ(convertStrip(image.get(), c.targetBits, 1, 0), c.expected);
+    }
+}

@@ -26,3 +26,17 @@ Bytes convertStrip(HostImage* image, std::int32_t targetBits, std::int32_t rowsP
 
 // The stride of a row of `width` pixels at the given depth.
 std::int32_t strideOf(std::int32_t width, std::int32_t bitsPerPixel);
+
+// One row of `width` pixels at sourceBits, with its palette, converted to targetBits.
+struct RowConversionCase {
+    const char* name;
+    std::int32_t sourceBits;
+    std::int32_t width;
+    std::vector<PaletteEntry> palette;
+    Bytes row;
+    std::int32_t targetBits;
+    Bytes expected;  // the converted row, padding included
+};
+
+// Converts each case's row as one strip and expects its bytes.
+void expectRowConversions(const std::vector<RowConversionCase>& cases);

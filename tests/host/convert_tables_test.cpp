@@ -18,16 +18,6 @@ PaletteEntry gray(std::uint8_t level)
 // 13 pixels of 1 bit: 1010 1100 0011 1, then set bits and a stray byte past the width.
 const Bytes thirteenBits = {0xAC, 0x3F, 0xEE, 0xEE};
 
-struct TableCase {
-    const char* name;
-    std::int32_t sourceBits;
-    std::int32_t width;
-    std::vector<PaletteEntry> palette;
-    Bytes row;
-    std::int32_t targetBits;
-    Bytes expected;
-};
-
 // The gray palette with entry 0x40 nudged off gray: 8 to 8 can no longer copy the row.
 std::vector<PaletteEntry> nudgedGrayPalette()
 {
@@ -44,7 +34,7 @@ std::vector<PaletteEntry> shortGrayPalette()
 
 TEST(HostConvertTables, EdgesOfTheFastPaths)
 {
-    const std::vector<TableCase> cases = {
+    expectRowConversions({
         {"1 bit, no palette, to 1, two bytes with a partial last", 1, 13, {}, thirteenBits, 1,
          {0xAC, 0x38, 0x00, 0x00}},
         {"1 bit, palette white then black, to 1: inverted", 1, 13, {gray(255), gray(0)},
@@ -82,12 +72,7 @@ TEST(HostConvertTables, EdgesOfTheFastPaths)
          1, {0x97, 0x80, 0x00, 0x00}},
         {"24 bits to 24, padding past the pixels cleared", 24, 1, {}, {0x01, 0x02, 0x03, 0xEE}, 24,
          {0x01, 0x02, 0x03, 0x00}},
-    };
-    for (const TableCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = makeImage(c.width, 1, c.sourceBits, c.palette, c.row);
-        EXPECT_EQ(convertStrip(image.get(), c.targetBits, 1, 0), c.expected);
-    }
+    });
 }
 
 // A palette set between two strips of one conversion applies to the later strip.

@@ -17,6 +17,7 @@
 
 #include "abi/entries.h"
 #include "filter/protocol.h"
+#include "tests/support/save_sources.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_save.h"
@@ -40,10 +41,6 @@ enum class Pattern {
     Ones,   // every sample the modulus less one: black for a bitmap
     Color,  // one colour everywhere: the three samples 0x12, 0x34, 0x56
 };
-
-// The graymaps' palettes: the pixels are their indices, and a gray palette maps each to the gray
-// level of the same value. An all-black one makes every sample 0 whatever the index.
-enum class Palette { None, Gray256, Gray16, AllBlack };
 
 struct SavedImage {
     const char* name;
@@ -94,13 +91,7 @@ std::uint8_t sampleAt(const SavedImage& image, std::int32_t x, std::int32_t y, i
     case Pattern::Ramp: return static_cast<std::uint8_t>((x + 3 * y + 5 * channel) % image.modulus);
     case Pattern::Noise: break;
     }
-    std::uint32_t state = 2654435761u * static_cast<std::uint32_t>(x + 1) ^
-                          40503u * static_cast<std::uint32_t>(y + 7) ^
-                          97u * static_cast<std::uint32_t>(channel + 3);
-    state ^= state >> 13;
-    state *= 2246822519u;
-    state ^= state >> 16;
-    return static_cast<std::uint8_t>(state % static_cast<std::uint32_t>(image.modulus));
+    return noiseSample(x, y, channel, image.modulus);
 }
 
 // What the file's samples must be: a bitmap's 1 is black (the host's bit 0); a graymap's samples
@@ -127,6 +118,7 @@ std::uint32_t expectedMaximum(const SavedImage& image)
     case Palette::Gray16: return 15;
     case Palette::AllBlack: return 1;
     case Palette::None:
+    case Palette::BlackWhite:
     case Palette::Gray256: break;
     }
     return 255;
@@ -143,32 +135,13 @@ std::uint32_t largestSample(const SavedImage& image)
     return largest;
 }
 
-void setPalette(HostImage* host, Palette palette)
-{
-    PaletteEntry entries[256] = {};
-    std::int32_t count = 0;
-    switch (palette) {
-    case Palette::None: return;
-    case Palette::Gray256:
-    case Palette::Gray16:
-        count = palette == Palette::Gray256 ? 256 : 16;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const auto level = static_cast<std::uint8_t>(i);
-            entries[i] = PaletteEntry{{level, level, level}, 0};
-        }
-        break;
-    case Palette::AllBlack: count = 256; break;
-    }
-    ASSERT_EQ(kernelSetPalette(&host->record.bitmap, entries, count), Success);
-}
-
 // The host's image at the variant's own depth, stored bottom row first as a toolkit's bitmaps
 // often are: the file must still begin with the top row.
 void makeHostImage(const SavedImage& image, std::int32_t bitsPerPixel, HostImage* host)
 {
     ASSERT_TRUE(allocateHostImage(host, image.width, image.height, bitsPerPixel));
     host->record.bitmap.rowOrder = 4;
-    setPalette(host, image.palette);
+    ASSERT_TRUE(setPalette(host, image.palette));
     for (std::int32_t y = 0; y < image.height; ++y) {
         std::uint8_t* row =
             host->pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * host->bytesPerLine;

@@ -12,6 +12,7 @@
 #include "tests/kernel/contract_checks_off.h"
 #include "tests/kernel/stream_support.h"
 #include "tests/kernel/test_files.h"
+#include "tests/support/kernel_counters.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ struct Rendezvous {
     int waiting;
 };
 
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
-
 template <typename Body>
 void runThreads(int count, Body body)
 {
@@ -52,7 +46,7 @@ void runThreads(int count, Body body)
 TEST(KernelConcurrency, ThreadsStreamTheirOwnFilesAtTheSameTime)
 {
     TempDir dir;
-    const std::int32_t before = counters().openHandles;
+    const std::int32_t before = kernelCounters().openHandles;
     std::vector<std::int32_t> handles(threadCount, -1);
     std::vector<Bytes> expected(threadCount);
     std::atomic<int> failures{0};
@@ -66,7 +60,8 @@ TEST(KernelConcurrency, ThreadsStreamTheirOwnFilesAtTheSameTime)
             ++failures;
             return;
         }
-        Bytes content = patternBytes(150000 + 1000 * t, static_cast<std::uint32_t>(t));
+        Bytes content = patternBytes(static_cast<std::size_t>(2 * kernelBufferSize) + 18928 + 1000 * static_cast<std::size_t>(t),
+                                     static_cast<std::uint32_t>(t));
         bool ok = true;
         // Chunk sizes differ per thread so the threads' buffers fill and drain out of step.
         const std::size_t chunk = 997 + 4093 * static_cast<std::size_t>(t);
@@ -90,7 +85,7 @@ TEST(KernelConcurrency, ThreadsStreamTheirOwnFilesAtTheSameTime)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(std::set<std::int32_t>(handles.begin(), handles.end()).size(), handles.size())
         << "two streams open at once shared a handle";
-    EXPECT_EQ(counters().openHandles, before);
+    EXPECT_EQ(kernelCounters().openHandles, before);
     for (int t = 0; t < threadCount; ++t) {
         EXPECT_EQ(readWholeFile(dir.file("thread" + std::to_string(t))), expected[t]) << "thread " << t;
     }
@@ -100,7 +95,7 @@ TEST(KernelConcurrency, RepeatedOpensAndClosesKeepTheTableConsistent)
 {
     TempDir dir;
     constexpr int rounds = 200;
-    const std::int32_t before = counters().openHandles;
+    const std::int32_t before = kernelCounters().openHandles;
     std::atomic<int> failures{0};
     runThreads(threadCount, [&](int t) {
         const std::string name = dir.file("churn" + std::to_string(t));
@@ -111,7 +106,7 @@ TEST(KernelConcurrency, RepeatedOpensAndClosesKeepTheTableConsistent)
         }
     });
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(counters().openHandles, before);
+    EXPECT_EQ(kernelCounters().openHandles, before);
     Bytes expected;
     for (int round = 0; round < rounds; ++round) expected.push_back(static_cast<std::uint8_t>(round));
     for (int t = 0; t < threadCount; ++t) EXPECT_EQ(readWholeFile(dir.file("churn" + std::to_string(t))), expected);
@@ -253,7 +248,7 @@ TEST(KernelConcurrency, StateValuesStayWithTheirThreads)
         }
     });
     EXPECT_EQ(mismatches.load(), 0);
-    const KernelCounters c = counters();
+    const KernelCounters c = kernelCounters();
     EXPECT_EQ(c.stateSets, threadCount * rounds);
     EXPECT_EQ(c.stateGets, threadCount * rounds);
     EXPECT_GE(c.lastStateSet, 0x1000u);
@@ -263,7 +258,7 @@ TEST(KernelConcurrency, StateValuesStayWithTheirThreads)
 TEST(KernelConcurrency, InjectedFailuresStayOnTheirThreadAndBlocksAreCounted)
 {
     constexpr int rounds = 2000;
-    const std::int32_t before = counters().liveBlocks;
+    const std::int32_t before = kernelCounters().liveBlocks;
     std::atomic<int> wrong{0};
     Rendezvous ready(threadCount);
     runThreads(threadCount, [&](int t) {
@@ -278,7 +273,7 @@ TEST(KernelConcurrency, InjectedFailuresStayOnTheirThreadAndBlocksAreCounted)
         kernelTestFailAllocations(0, 0);
     });
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(counters().liveBlocks, before);
+    EXPECT_EQ(kernelCounters().liveBlocks, before);
 }
 
 // Threads that open, read and close over and over, beside threads that call every handle the
@@ -293,7 +288,7 @@ TEST(KernelConcurrency, CallsOnHandlesThatOthersOpenAndCloseStayClean)
     writeWholeFile(name, content);
     constexpr int rounds = 300;
     constexpr int openers = 4;
-    const std::int32_t before = counters().openHandles;
+    const std::int32_t before = kernelCounters().openHandles;
     std::atomic<int> openersLeft{openers};
     std::atomic<int> failures{0};
     std::atomic<int> strayResults{0};
@@ -325,7 +320,7 @@ TEST(KernelConcurrency, CallsOnHandlesThatOthersOpenAndCloseStayClean)
     });
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(strayResults.load(), 0);
-    EXPECT_EQ(counters().openHandles, before);
+    EXPECT_EQ(kernelCounters().openHandles, before);
 }
 
 }  // namespace

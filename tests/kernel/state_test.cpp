@@ -2,16 +2,10 @@
 
 #include <thread>
 
+#include "tests/support/kernel_counters.h"
 #include "toolkit/kernel/imgkernel.h"
 
 namespace {
-
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
 
 TEST(KernelState, ValueBelongsToTheThreadThatSetIt)
 {
@@ -35,10 +29,10 @@ TEST(KernelState, CallsAreCountedAndResetKeepsWhatExists)
 {
     const std::uintptr_t saved = kernelGetState();
     void* block = kernelAlloc(8);
-    const KernelCounters before = counters();
+    const KernelCounters before = kernelCounters();
 
     kernelTestResetCounters();
-    KernelCounters c = counters();
+    KernelCounters c = kernelCounters();
     EXPECT_EQ(c.startups, 0);
     EXPECT_EQ(c.stateGets, 0);
     EXPECT_EQ(c.stateSets, 0);
@@ -52,7 +46,7 @@ TEST(KernelState, CallsAreCountedAndResetKeepsWhatExists)
     kernelSetState(0x52);
     kernelSetState(0x53);
     EXPECT_EQ(kernelGetState(), 0x53u);
-    c = counters();
+    c = kernelCounters();
     EXPECT_EQ(c.startups, 2);
     EXPECT_EQ(c.stateSets, 3);
     EXPECT_EQ(c.stateGets, 1);

@@ -90,12 +90,14 @@ TEST(KernelStreamOpen, SaveOverALongerFileLeavesNoStaleTail)
 {
     TempDir dir;
     const std::string name = dir.file("image.pgm");
-    writeWholeFile(name, patternBytes(200000));
+    // The old file is three buffers long, the new one a large write of more than a buffer.
+    writeWholeFile(name, patternBytes(static_cast<std::size_t>(3 * kernelBufferSize) + 3392));
     const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
     ASSERT_GE(handle, 0);
-    const Bytes image = patternBytes(70000, 9);
-    ASSERT_EQ(kernelWrite(handle, image.data(), 70000, 0), 70000);
-    EXPECT_EQ(kernelSeek(handle, 0, 2, 0), 70000);
+    const std::int32_t size = kernelBufferSize + 4464;
+    const Bytes image = patternBytes(static_cast<std::size_t>(size), 9);
+    ASSERT_EQ(kernelWrite(handle, image.data(), size, 0), size);
+    EXPECT_EQ(kernelSeek(handle, 0, 2, 0), size);
     ASSERT_EQ(kernelClose(handle, 0), 0);
     EXPECT_EQ(readWholeFile(name), image);
 }

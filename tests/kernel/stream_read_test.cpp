@@ -80,9 +80,9 @@ TEST_F(KernelStreamRead, ChunkSequencesDeliverTheWholeFile)
         {kernelBufferSize - 1},
         {kernelBufferSize},
         {kernelBufferSize + 1},
-        {100000},
-        {10, 100000, 1, kernelBufferSize - 11, 3},  // a part of the buffer, then past its end
-        {1000000},
+        {kernelBufferSize + 34464},
+        {10, kernelBufferSize + 34464, 1, kernelBufferSize - 11, 3},  // a part of the buffer, then past its end
+        {5 * kernelBufferSize},  // more than the file holds
     };
     for (const auto& sequence : sequences) {
         SCOPED_TRACE(testing::Message() << "first size " << sequence[0] << ", " << sequence.size() << " sizes");
@@ -116,9 +116,9 @@ TEST_F(KernelStreamRead, SeekThenReadDeliversFromTheNewPosition)
         {"inside the buffer", 1, 100, 0, 100},
         {"back inside the buffer", 500, -495, 1, 5},
         {"to the buffer's end", 10, kernelBufferSize, 0, kernelBufferSize},
-        {"past the buffer", 1, 70000, 0, 70000},
-        {"back out of a large read", 150000, -149990, 1, 10},
-        {"forward from the current position", 10, 100000, 1, 100010},
+        {"past the buffer", 1, kernelBufferSize + 4464, 0, kernelBufferSize + 4464},
+        {"back out of a large read", 2 * kernelBufferSize + 18928, -(2 * kernelBufferSize + 18918), 1, 10},
+        {"forward from the current position", 10, kernelBufferSize + 34464, 1, kernelBufferSize + 34474},
         {"to the end", 10, 0, 2, size},
         {"before the end", 10, -3, 2, size - 3},
         {"past the end", 10, 1000, 2, size + 1000},

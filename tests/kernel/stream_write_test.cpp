@@ -104,22 +104,25 @@ void runScript(const Script& script, bool checkPositions)
 
 TEST(KernelStreamWrite, MixedScriptsMatchAPlainFileAfterEveryCallAndAfterClose)
 {
+    // Sizes past the buffer are counted from it, so that the large writes go straight through and
+    // the seeks land on either side of the buffer's end whatever its size.
     const std::vector<Script> scripts = {
         {"small writes, seek back, overwrite, extend",
          {write(1000, 100), seek(5000, 0), write(3), seek(-10, 2), write(20), seek(0, 0), read(200000)}},
         {"read after write sees the written bytes",
          {write(10), seek(0, 0), read(10), read(5), write(5), seek(-15, 1), read(100)}},
         {"large writes go straight through",
-         {write(70000), write(1), write(140000), seek(65530, 0), read(20), write(70000), seek(0, 2), read(10),
-          seek(0, 0), read(300000)}},
+         {write(kernelBufferSize + 4464), write(1), write(2 * kernelBufferSize + 8928), seek(kernelBufferSize - 6, 0),
+          read(20), write(kernelBufferSize + 4464), seek(0, 2), read(10), seek(0, 0), read(4 * kernelBufferSize + 37856)}},
         {"a seek past the end leaves zeros",
-         {seek(100, 0), write(5), seek(0, 0), read(200), seek(70000, 2), write(1), seek(0, 0), read(80000)}},
+         {seek(100, 0), write(5), seek(0, 0), read(200), seek(kernelBufferSize + 4464, 2), write(1), seek(0, 0),
+          read(kernelBufferSize + 14464)}},
         {"write after read inside the buffer",
-         {write(200000), seek(0, 0), read(1), write(10), read(5), seek(65530, 0), read(3), write(100000),
-          seek(0, 0), read(400000)}},
+         {write(3 * kernelBufferSize + 3392), seek(0, 0), read(1), write(10), read(5), seek(kernelBufferSize - 6, 0),
+          read(3), write(kernelBufferSize + 34464), seek(0, 0), read(6 * kernelBufferSize + 6784)}},
         {"alternating small reads and writes",
          {write(7000), seek(0, 0), read(3), write(2), read(3), write(2), read(3), seek(1, 0), read(2),
-          write(65535), read(7), write(2), seek(0, 0), read(80000)}},
+          write(kernelBufferSize - 1), read(7), write(2), seek(0, 0), read(kernelBufferSize + 14464)}},
         {"buffer-sized writes",
          {write(kernelBufferSize - 1), write(1), write(kernelBufferSize), write(kernelBufferSize + 1),
           seek(-1, 2), write(2), seek(0, 0), read(kernelBufferSize * 4)}},

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/lifecycle/loaded_module.h"
+#include "tests/support/kernel_counters.h"
 #include "toolkit/kernel/imgkernel.h"
 
 #if defined(_WIN32)
@@ -13,13 +14,6 @@
 #endif
 
 namespace {
-
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
 
 // The system's own class lookup, under the instance of the process's main module.
 bool hotKeyClassRegistered()
@@ -75,25 +69,25 @@ TEST(ModuleCycle, ContextsLiveFromTheFirstCallUntilTheirThreadEndsOrTheModuleGoe
     std::string error;
     ASSERT_TRUE(loadModule(defaultModulePath(), &module, &error)) << error;
     kernelTestResetCounters();
-    const std::int32_t blocksAtLoad = counters().liveBlocks;
-    EXPECT_EQ(counters().startups, 0);
+    const std::int32_t blocksAtLoad = kernelCounters().liveBlocks;
+    EXPECT_EQ(kernelCounters().startups, 0);
 
     // The first context of the process starts the kernel up and registers the class; a second
     // thread's, while the first lives, does neither.
     HeldThread first(module.entries);
     EXPECT_EQ(first.result, 1);
-    EXPECT_EQ(counters().startups, 1);
+    EXPECT_EQ(kernelCounters().startups, 1);
     EXPECT_TRUE(hotKeyClassRegistered());
     HeldThread second(module.entries);
     EXPECT_EQ(second.result, 1);
-    EXPECT_EQ(counters().startups, 1);
-    EXPECT_GT(counters().liveBlocks, blocksAtLoad);
+    EXPECT_EQ(kernelCounters().startups, 1);
+    EXPECT_GT(kernelCounters().liveBlocks, blocksAtLoad);
 
     // Each thread's end releases its context; the last one's takes the class and the key along.
     first.end();
     EXPECT_TRUE(hotKeyClassRegistered());
     second.end();
-    EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
+    EXPECT_EQ(kernelCounters().liveBlocks, blocksAtLoad);
 #if defined(_WIN32)
     EXPECT_FALSE(hotKeyClassRegistered());
 #endif
@@ -101,7 +95,7 @@ TEST(ModuleCycle, ContextsLiveFromTheFirstCallUntilTheirThreadEndsOrTheModuleGoe
     // The next context starts the cycle again.
     HeldThread third(module.entries);
     EXPECT_EQ(third.result, 1);
-    EXPECT_EQ(counters().startups, 2);
+    EXPECT_EQ(kernelCounters().startups, 2);
     EXPECT_TRUE(hotKeyClassRegistered());
 
     // Unloading releases every context left, that of a thread still running among them; that
@@ -109,7 +103,7 @@ TEST(ModuleCycle, ContextsLiveFromTheFirstCallUntilTheirThreadEndsOrTheModuleGoe
     FileInfo fileInfo{};
     EXPECT_EQ(describeSample(module.entries, nullptr, &fileInfo), 1);
     unloadModule(&module);
-    EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
+    EXPECT_EQ(kernelCounters().liveBlocks, blocksAtLoad);
 #if defined(_WIN32)
     EXPECT_FALSE(hotKeyClassRegistered());
 #endif

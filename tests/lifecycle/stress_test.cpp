@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "abi/kernel.h"
-#include "tests/lifecycle/loaded_module.h"
+#include "tests/lifecycle/loaded_module_test.h"
+#include "tests/lifecycle/thread_waves.h"
 #include "toolkit/kernel/imgkernel.h"
 
 namespace {
@@ -67,62 +66,35 @@ RuntimeContext hostContextFor(ThreadStreams* streams)
     return host;
 }
 
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
+class ModuleStress : public LoadedModuleTest {};
 
-TEST(ModuleStress, ManyThreadsCreateImportAndEndWhileOthersDoTheSame)
+TEST_F(ModuleStress, ManyThreadsCreateImportAndEndWhileOthersDoTheSame)
 {
-    lifecycleSampleFile();
-    LoadedModule module{};
-    std::string error;
-    ASSERT_TRUE(loadModule(defaultModulePath(), &module, &error)) << error;
-    const std::int32_t blocksAtLoad = counters().liveBlocks;
-    const std::int32_t handlesAtLoad = counters().openHandles;
-
     constexpr int threadsPerWave = 16;
     constexpr int waves = 4;
     constexpr int describesPerThread = 8;
     std::atomic<int> wrongResults{0};
     std::atomic<int> foreignCalls{0};
     std::atomic<int> missingCalls{0};
-    // Waves overlap: a wave starts while the one before it is still ending.
-    std::vector<std::thread> previous;
-    for (int wave = 0; wave < waves; ++wave) {
-        std::vector<std::thread> current;
-        for (int t = 0; t < threadsPerWave; ++t) {
-            current.emplace_back([&, t] {
-                ThreadStreams streams;
-                streams.owner = std::this_thread::get_id();
-                RuntimeContext host = hostContextFor(&streams);
-                for (int i = 0; i < describesPerThread; ++i) {
-                    FileInfo fileInfo{};
-                    // Half the threads describe through the kernel's streams, the other half
-                    // through their own table.
-                    RuntimeContext* hostContext = (t % 2 == 0) ? &host : nullptr;
-                    const std::int32_t result = describeSample(module.entries, hostContext, &fileInfo);
-                    if (result != 1 || fileInfo.width != 3 || fileInfo.height != 2) ++wrongResults;
-                }
-                if (t % 2 == 0 && streams.calls.load() == 0) ++missingCalls;
-                foreignCalls += streams.foreignCalls.load();
-            });
+    runOverlappingWaves(waves, threadsPerWave, [&](int t) {
+        ThreadStreams streams;
+        streams.owner = std::this_thread::get_id();
+        RuntimeContext host = hostContextFor(&streams);
+        for (int i = 0; i < describesPerThread; ++i) {
+            FileInfo fileInfo{};
+            // Half the threads describe through the kernel's streams, the other half through
+            // their own table.
+            RuntimeContext* hostContext = (t % 2 == 0) ? &host : nullptr;
+            const std::int32_t result = describeSample(module.entries, hostContext, &fileInfo);
+            if (result != 1 || fileInfo.width != 3 || fileInfo.height != 2) ++wrongResults;
         }
-        for (std::thread& thread : previous) thread.join();
-        previous = std::move(current);
-    }
-    for (std::thread& thread : previous) thread.join();
+        if (t % 2 == 0 && streams.calls.load() == 0) ++missingCalls;
+        foreignCalls += streams.foreignCalls.load();
+    });
 
     EXPECT_EQ(wrongResults.load(), 0);
     EXPECT_EQ(foreignCalls.load(), 0);
     EXPECT_EQ(missingCalls.load(), 0);
-    // Every thread's end released its context; nothing is left open.
-    EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
-    EXPECT_EQ(counters().openHandles, handlesAtLoad);
-    unloadModule(&module);
-    EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "filter/image_size.h"
 #include "filter/protocol.h"
+#include "pnm/codec.h"
+#include "runtime/context.h"
 #include "tests/support/load_fixture_test.h"
 #include "toolkit/host/protocol_check.h"
 
@@ -248,6 +251,42 @@ TEST_F(PnmReadStrip, APixmapGetsNoPalette)
     image.record.bitmap.colorCount = 99;
     EXPECT_EQ(hostCallLoad(fltLoad, &request), Success);
     EXPECT_EQ(image.record.bitmap.colorCount, 99);
+}
+
+// The row decoder on its own, over a strip buffer that still holds other bytes, as it does after
+// an earlier row: a bitmap row changes only its own pixels' bits, the rest of its last byte
+// included, and a plain row that ends unfinished keeps the sample it was in, as it stood, with
+// no clamp.
+TEST_F(PnmReadStrip, WritesOnlyTheRowsOwnPixelsAndKeepsAnUnfinishedSample)
+{
+    const struct {
+        const char* what;
+        string file;
+        std::int32_t result;
+        Bytes strip;  // the strip buffer afterwards, from 0x5A in every byte
+    } cases[] = {
+        {"P1 row ending inside its byte", "P1 3 1 0 1 0 ", Success, {0xBA, 0x5A, 0x5A, 0x5A}},
+        {"P1 row ending inside its second byte", "P1 11 1 1 1 1 1 0 0 0 0 0 1 1 ", Success,
+         {0x0F, 0x9A, 0x5A, 0x5A}},
+        {"P1 row cut after one pixel", "P1 3 1 0", ReadFailed, {0xDA, 0x5A, 0x5A, 0x5A}},
+        {"P2 row cut inside a sample by the file's end", "P2 3 1 255 12 34", ReadFailed, {12, 34, 0, 0}},
+        {"P2 row cut inside a sample by a letter", "P2 3 1 255 12 3x 5 ", ReadFailed, {12, 3, 0, 0}},
+        {"P2 row cut inside a sample above the maximum", "P2 2 1 9 7 30", ReadFailed, {7, 30, 0, 0}},
+        {"P3 row cut inside its second pixel", "P3 2 1 255 1 2 3 45", ReadFailed, {1, 2, 3, 45, 0, 0, 0, 0}},
+        {"P2 row of two-byte samples cut inside one", "P2 2 1 65535 65535 32896", ReadFailed, {255, 128, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t handle = openFixture(c.file);
+        FilterState state{};
+        ASSERT_EQ(pnmReadHeader(handle, &state), Success);
+        state.bytesPerLine = bytesPerLineFor(state.width, state.bitsPerPixel);
+        Bytes strip(static_cast<std::size_t>(state.bytesPerLine), 0x5A);
+        Bytes raw(static_cast<std::size_t>(state.codecRowBytes));
+        ASSERT_EQ(streamSeek(handle, state.headerLength, 0), state.headerLength);
+        EXPECT_EQ(pnmReadStrip(handle, &state, strip.data(), raw.data()), c.result);
+        EXPECT_EQ(strip, c.strip);
+    }
 }
 
 }  // namespace

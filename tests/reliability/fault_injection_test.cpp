@@ -19,6 +19,7 @@
 #include "abi/kernel.h"
 #include "tests/reliability/sample_files.h"
 #include "tests/support/full_storage.h"
+#include "tests/support/kernel_counters.h"
 #include "tests/support/load_fixture_test.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
@@ -74,13 +75,6 @@ std::string describe(const FailurePoint& point)
 {
     const char* names[] = {"nothing", "allocation", "open", "read", "write", "seek", "close"};
     return std::string(names[static_cast<int>(point.fault)]) + " " + std::to_string(point.number) + " fails";
-}
-
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
 }
 
 // How many kernel allocations `call` makes on this thread: a failure is planned far ahead of the
@@ -225,7 +219,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
 
     for (const FailurePoint& point : points) {
         SCOPED_TRACE(describe(point));
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         prepare(sample.bytes, sample.width, sample.height, sample.bitsPerPixel);
         endLoads = 0;
         injectInto(&streams, point);
@@ -245,7 +239,7 @@ TEST_P(LoadFailurePoints, EveryPointFailsCleanly)
 
         EXPECT_EQ(endLoads, 1);
         expectEveryHandleClosedOnce(streams);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         EXPECT_EQ(after.openHandles, before.openHandles);
     }
@@ -346,7 +340,7 @@ TEST_P(SaveFailurePoints, EveryPointFailsCleanly)
 
     for (const FailurePoint& point : points) {
         SCOPED_TRACE(describe(point));
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         ConversionLog log;
         injectInto(&streams, point);
         const std::int32_t result = saveSample(&log);
@@ -364,7 +358,7 @@ TEST_P(SaveFailurePoints, EveryPointFailsCleanly)
         EXPECT_EQ(endSaves, 1);
         expectConversionsEnded(log);
         expectEveryHandleClosedOnce(streams);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         EXPECT_EQ(after.openHandles, before.openHandles);
     }
@@ -410,9 +404,9 @@ protected:
         SaveRequest request = hostSaveRequest(name.c_str(), sample.formatCode, sample.bitsPerPixel, &host, &image);
         endSaves = 0;
         endSaveHandle = -1;
-        const KernelCounters before = counters();
+        const KernelCounters before = kernelCounters();
         const std::int32_t result = hostCallSave(saveCounting, &request);
-        const KernelCounters after = counters();
+        const KernelCounters after = kernelCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         EXPECT_EQ(after.openHandles, before.openHandles);
         return result;

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "abi/host_records.h"
 #include "filter/protocol.h"
 #include "abi/kernel.h"
-#include "tests/lifecycle/loaded_module.h"
+#include "tests/lifecycle/loaded_module_test.h"
+#include "tests/lifecycle/thread_waves.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/kernel/imgkernel.h"
@@ -46,13 +44,6 @@ std::int32_t loadSample(const FilterEntries& entries, RuntimeContext* hostContex
     return result;
 }
 
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
-
 enum class Memory { Refused, FailsOnce, Plenty };
 
 struct Outcome {
@@ -68,15 +59,10 @@ bool operator==(const Outcome& a, const Outcome& b)
            a.loadedWithHost == b.loadedWithHost && a.loadedAlone == b.loadedAlone;
 }
 
-TEST(FaultyThreads, ThreadsWithoutMemoryFailCleanlyBesideOthers)
-{
-    lifecycleSampleFile();
-    LoadedModule module{};
-    std::string error;
-    ASSERT_TRUE(loadModule(defaultModulePath(), &module, &error)) << error;
-    const std::int32_t blocksAtLoad = counters().liveBlocks;
-    const std::int32_t handlesAtLoad = counters().openHandles;
+class FaultyThreads : public LoadedModuleTest {};
 
+TEST_F(FaultyThreads, ThreadsWithoutMemoryFailCleanlyBesideOthers)
+{
     // Without a context: with the host's table the entries refuse (its streams are not in force);
     // without one, the fallback's empty table fails the reads and the open.
     const Outcome refused{Failure, ReadFailed, Failure, OpenFailed};
@@ -87,48 +73,35 @@ TEST(FaultyThreads, ThreadsWithoutMemoryFailCleanlyBesideOthers)
     constexpr int roundsPerThread = 4;
     std::atomic<int> wrongOutcomes{0};
     std::atomic<int> wrongFirstCalls{0};
-    std::vector<std::thread> previous;
-    for (int wave = 0; wave < waves; ++wave) {
-        std::vector<std::thread> current;
-        for (int t = 0; t < threadsPerWave; ++t) {
-            current.emplace_back([&, t] {
-                const Memory memory = t % 3 == 0 ? Memory::Refused : t % 3 == 1 ? Memory::FailsOnce : Memory::Plenty;
-                // A thread's context takes two allocations, its record and its registry entry
-                // (the registry's key a third while no other context lives); the one that fails
-                // is each of the two in turn.
-                if (memory == Memory::Refused) kernelTestFailAllocations(0, -1);
-                if (memory == Memory::FailsOnce) kernelTestFailAllocations((t / 3) % 2, 1);
-                RuntimeContext host = kernelStreamsContext();
-                if (memory == Memory::FailsOnce) {
-                    FileInfo fileInfo{};
-                    if (describeSample(module.entries, &host, &fileInfo) != Failure) ++wrongFirstCalls;
-                }
-                for (int round = 0; round < roundsPerThread; ++round) {
-                    FileInfo withHost{};
-                    FileInfo alone{};
-                    Outcome outcome{};
-                    outcome.describedWithHost = describeSample(module.entries, &host, &withHost);
-                    outcome.describedAlone = describeSample(module.entries, nullptr, &alone);
-                    outcome.loadedWithHost = loadSample(module.entries, &host);
-                    outcome.loadedAlone = loadSample(module.entries, nullptr);
-                    const Outcome& expected = memory == Memory::Refused ? refused : served;
-                    if (!(outcome == expected)) ++wrongOutcomes;
-                    if (memory != Memory::Refused && (withHost.width != 3 || alone.height != 2)) ++wrongOutcomes;
-                }
-                kernelTestFailAllocations(0, 0);
-            });
+    runOverlappingWaves(waves, threadsPerWave, [&](int t) {
+        const Memory memory = t % 3 == 0 ? Memory::Refused : t % 3 == 1 ? Memory::FailsOnce : Memory::Plenty;
+        // A thread's context takes two allocations, its record and its registry entry (the
+        // registry's key a third while no other context lives); the one that fails is each of
+        // the two in turn.
+        if (memory == Memory::Refused) kernelTestFailAllocations(0, -1);
+        if (memory == Memory::FailsOnce) kernelTestFailAllocations((t / 3) % 2, 1);
+        RuntimeContext host = kernelStreamsContext();
+        if (memory == Memory::FailsOnce) {
+            FileInfo fileInfo{};
+            if (describeSample(module.entries, &host, &fileInfo) != Failure) ++wrongFirstCalls;
         }
-        for (std::thread& thread : previous) thread.join();
-        previous = std::move(current);
-    }
-    for (std::thread& thread : previous) thread.join();
+        for (int round = 0; round < roundsPerThread; ++round) {
+            FileInfo withHost{};
+            FileInfo alone{};
+            Outcome outcome{};
+            outcome.describedWithHost = describeSample(module.entries, &host, &withHost);
+            outcome.describedAlone = describeSample(module.entries, nullptr, &alone);
+            outcome.loadedWithHost = loadSample(module.entries, &host);
+            outcome.loadedAlone = loadSample(module.entries, nullptr);
+            const Outcome& expected = memory == Memory::Refused ? refused : served;
+            if (!(outcome == expected)) ++wrongOutcomes;
+            if (memory != Memory::Refused && (withHost.width != 3 || alone.height != 2)) ++wrongOutcomes;
+        }
+        kernelTestFailAllocations(0, 0);
+    });
 
     EXPECT_EQ(wrongOutcomes.load(), 0);
     EXPECT_EQ(wrongFirstCalls.load(), 0);
-    EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
-    EXPECT_EQ(counters().openHandles, handlesAtLoad);
-    unloadModule(&module);
-    EXPECT_EQ(counters().liveBlocks, blocksAtLoad);
 }
 
 }  // namespace

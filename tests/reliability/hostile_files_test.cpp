@@ -17,6 +17,7 @@
 #include "filter/protocol.h"
 #include "tests/reliability/sample_files.h"
 #include "tests/support/host_streams_test.h"
+#include "tests/support/kernel_counters.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/kernel/imgkernel.h"
 #include "toolkit/host/protocol_check.h"
@@ -254,13 +255,6 @@ std::vector<HostileFile> hostileFiles()
     return all;
 }
 
-KernelCounters counters()
-{
-    KernelCounters c{};
-    kernelTestCounters(&c);
-    return c;
-}
-
 // What the host's side of a load saw: every row, at the stride the description gives, and the
 // kernel's live blocks while the rows arrived.
 struct ReceivedRows {
@@ -277,7 +271,7 @@ std::int32_t receiveRows(std::uintptr_t callbackContext, HostBitmap*, void* stri
 {
     auto* received = reinterpret_cast<ReceivedRows*>(callbackContext);
     ++received->deliveries;
-    received->mostLiveBlocks = std::max(received->mostLiveBlocks, counters().liveBlocks);
+    received->mostLiveBlocks = std::max(received->mostLiveBlocks, kernelCounters().liveBlocks);
     const auto* strip = static_cast<const std::uint8_t*>(stripBuffer);
     // Only the rows of small images are kept; a huge one is stopped after a few deliveries.
     if (received->stride <= 4096 && received->rows.size() < 4096) {
@@ -303,7 +297,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
 {
     const HostileFile& file = GetParam();
     putMemoryFile(&streams, "hostile.pnm", file.bytes);
-    const KernelCounters before = counters();
+    const KernelCounters before = kernelCounters();
 
     // fltInfo on a handle the host opened itself.
     const std::int32_t handle = openMemoryFileDirectly(&streams, "hostile.pnm");
@@ -325,7 +319,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
         EXPECT_EQ(fileInfo.imageSize, stride * fileInfo.height);
     }
     host.streams.closeFunction(handle, host.streams.closeUserValue);
-    EXPECT_EQ(counters().liveBlocks, before.liveBlocks) << "fltInfo";
+    EXPECT_EQ(kernelCounters().liveBlocks, before.liveBlocks) << "fltInfo";
 
     // fltLoad, with every kernel block filled with 0xAB, so that a byte the loader did not
     // write shows in the rows.
@@ -335,7 +329,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
     ReceivedRows received;
     received.stride = stride;
     received.stopAtDelivery = file.stopAtDelivery;
-    received.liveBlocksBefore = counters().liveBlocks;
+    received.liveBlocksBefore = kernelCounters().liveBlocks;
     received.mostLiveBlocks = received.liveBlocksBefore;
     PageOptions pageOptions{};
     LoadRequest load{};
@@ -372,7 +366,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
         if (call.operation == StreamOperation::Close) closes[call.handle] += 1;
     }
     for (const auto& [opened, count] : closes) EXPECT_EQ(count, 1) << "closes of handle " << opened;
-    const KernelCounters after = counters();
+    const KernelCounters after = kernelCounters();
     EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "fltLoad";
     EXPECT_EQ(after.openHandles, before.openHandles);
 }

@@ -7,13 +7,6 @@ void releaseOwnContext()
     DllMain(nullptr, DLL_THREAD_DETACH, nullptr);
 }
 
-KernelCounters kernelCounters()
-{
-    KernelCounters counters{};
-    kernelTestCounters(&counters);
-    return counters;
-}
-
 namespace {
 
 RecordedCall& recordFor(std::uintptr_t user)

@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "runtime/context.h"
+#include "tests/support/kernel_counters.h"
 #include "toolkit/kernel/imgkernel.h"
 
 // Releases the calling thread's context as its end does, through the module's thread detach.
 void releaseOwnContext();
-
-KernelCounters kernelCounters();
 
 // One stream operation's latest call. Each table function receives the address of its own
 // record as its user value, so a call that reaches the wrong function or carries the wrong user

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "runtime/module_state.h"
 #include "runtime/slot_records.h"
 #include "runtime/slot_registry.h"
 #include "tests/runtime/context_test_support.h"
+#include "tests/runtime/other_thread.h"
 
 namespace {
 
@@ -61,47 +58,32 @@ TEST(SlotRegistry, EachThreadSeesItsOwnValue)
     const SlotKey key = slotCreate(countingDestructor);
     ASSERT_EQ(slotSetValue(key, 1), 1);
     std::uintptr_t seenByOther = 99;
-    std::mutex lock;
-    std::condition_variable changed;
-    int stage = 0;  // 1: the other thread stored its value; 2: it may end
-    std::thread other([&] {
-        seenByOther = slotGetValue(key);
-        EXPECT_EQ(slotSetValue(key, 2), 1);
-        EXPECT_EQ(slotGetValue(key), 2u);
-        std::unique_lock<std::mutex> hold(lock);
-        stage = 1;
-        changed.notify_all();
-        changed.wait(hold, [&] { return stage == 2; });
-    });
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return stage == 1; });
-    }
-    EXPECT_EQ(seenByOther, 0u);
-    EXPECT_EQ(slotGetValue(key), 1u);
+    onOtherThread(
+        [&] {
+            seenByOther = slotGetValue(key);
+            EXPECT_EQ(slotSetValue(key, 2), 1);
+            EXPECT_EQ(slotGetValue(key), 2u);
+        },
+        [&] {
+            EXPECT_EQ(seenByOther, 0u);
+            EXPECT_EQ(slotGetValue(key), 1u);
 
-    // Two entries, the newest first.
-    takeSpinLock(&registryLock);
-    const ThreadSlot* slot = reinterpret_cast<const ThreadSlot*>(key);
-    const SlotEntry* first = slot->firstEntry;
-    const bool twoEntries = first != nullptr && first->next != nullptr && first->next->next == nullptr;
-    const std::uintptr_t newest = twoEntries ? first->value : 0;
-    const std::uintptr_t oldest = twoEntries ? first->next->value : 0;
-    const bool linked = twoEntries && first->next->prev == first;
-    const std::uint32_t oldestThread = twoEntries ? first->next->threadId : 0;
-    releaseSpinLock(&registryLock);
-    EXPECT_TRUE(twoEntries);
-    EXPECT_EQ(newest, 2u);
-    EXPECT_EQ(oldest, 1u);
-    EXPECT_TRUE(linked);
-    EXPECT_EQ(oldestThread, GetCurrentThreadId());
-
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        stage = 2;
-    }
-    changed.notify_all();
-    other.join();
+            // Two entries, the newest first.
+            takeSpinLock(&registryLock);
+            const ThreadSlot* slot = reinterpret_cast<const ThreadSlot*>(key);
+            const SlotEntry* first = slot->firstEntry;
+            const bool twoEntries = first != nullptr && first->next != nullptr && first->next->next == nullptr;
+            const std::uintptr_t newest = twoEntries ? first->value : 0;
+            const std::uintptr_t oldest = twoEntries ? first->next->value : 0;
+            const bool linked = twoEntries && first->next->prev == first;
+            const std::uint32_t oldestThread = twoEntries ? first->next->threadId : 0;
+            releaseSpinLock(&registryLock);
+            EXPECT_TRUE(twoEntries);
+            EXPECT_EQ(newest, 2u);
+            EXPECT_EQ(oldest, 1u);
+            EXPECT_TRUE(linked);
+            EXPECT_EQ(oldestThread, GetCurrentThreadId());
+        });
 }
 
 TEST(SlotRegistry, ExhaustedMemoryGivesNoKeyAndStoresNothing)

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "runtime/dll_main.h"
@@ -10,6 +7,7 @@
 #include "runtime/slot_records.h"
 #include "runtime/slot_registry.h"
 #include "tests/runtime/context_test_support.h"
+#include "tests/runtime/other_thread.h"
 
 namespace {
 
@@ -23,33 +21,6 @@ bool inRegistry(SlotKey key)
     const bool found = slotContains(key) != nullptr;
     releaseSpinLock(&registryLock);
     return found;
-}
-
-// Runs `work` on a thread that stays alive until `whileAlive` has run on the calling thread.
-template <typename Work, typename WhileAlive>
-void onOtherThread(Work work, WhileAlive whileAlive)
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    int stage = 0;
-    std::thread other([&] {
-        work();
-        std::unique_lock<std::mutex> hold(lock);
-        stage = 1;
-        changed.notify_all();
-        changed.wait(hold, [&] { return stage == 2; });
-    });
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return stage == 1; });
-    }
-    whileAlive();
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        stage = 2;
-    }
-    changed.notify_all();
-    other.join();
 }
 
 class SlotRelease : public ::testing::Test {

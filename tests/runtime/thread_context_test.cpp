@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "runtime/hot_key_class.h"
 #include "runtime/module_state.h"
 #include "tests/runtime/context_test_support.h"
+#include "tests/runtime/other_thread.h"
 
 namespace {
 
@@ -146,47 +145,31 @@ TEST_F(ThreadContextTest, FailedCreationsChangeNoCountAndLeakNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
-        std::mutex lock;
-        std::condition_variable changed;
-        int stage = 0;  // 1: the other thread holds its context; 2: it may end
-        std::thread other;
+        const auto attempt = [&] {
+            const std::int32_t liveBefore = liveContextCount;
+            const SlotKey keyBefore = contextKey.load();
+            const KernelCounters before = kernelCounters();
+            kernelTestFailAllocations(c.succeedingAllocations, -1);
+            EXPECT_EQ(createThreadContext(), 0);
+            kernelTestFailAllocations(0, 0);
+            const KernelCounters after = kernelCounters();
+            EXPECT_EQ(liveContextCount, liveBefore);
+            // A key no context holds goes with the failure; a shared key stays as it was.
+            EXPECT_EQ(contextKey.load(), keyBefore);
+            EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+            // With no live context each attempt starts the kernel up again.
+            EXPECT_EQ(after.startups - before.startups, c.otherThreadHoldsAContext ? 0 : 1);
+            EXPECT_EQ(after.stateGets, before.stateGets);
+            // A later creation works.
+            EXPECT_EQ(createThreadContext(), 1);
+            EXPECT_EQ(liveContextCount, liveBefore + 1);
+            releaseOwnContext();
+        };
+        // The other thread holds its context until the attempt is over.
         if (c.otherThreadHoldsAContext) {
-            other = std::thread([&] {
-                findThreadContext();
-                std::unique_lock<std::mutex> hold(lock);
-                stage = 1;
-                changed.notify_all();
-                changed.wait(hold, [&] { return stage == 2; });
-                releaseOwnContext();
-            });
-            std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return stage == 1; });
-        }
-        const std::int32_t liveBefore = liveContextCount;
-        const SlotKey keyBefore = contextKey.load();
-        const KernelCounters before = kernelCounters();
-        kernelTestFailAllocations(c.succeedingAllocations, -1);
-        EXPECT_EQ(createThreadContext(), 0);
-        kernelTestFailAllocations(0, 0);
-        const KernelCounters after = kernelCounters();
-        EXPECT_EQ(liveContextCount, liveBefore);
-        // A key no context holds goes with the failure; a shared key stays as it was.
-        EXPECT_EQ(contextKey.load(), keyBefore);
-        EXPECT_EQ(after.liveBlocks, before.liveBlocks);
-        // With no live context each attempt starts the kernel up again.
-        EXPECT_EQ(after.startups - before.startups, c.otherThreadHoldsAContext ? 0 : 1);
-        EXPECT_EQ(after.stateGets, before.stateGets);
-        // A later creation works.
-        EXPECT_EQ(createThreadContext(), 1);
-        EXPECT_EQ(liveContextCount, liveBefore + 1);
-        releaseOwnContext();
-        if (other.joinable()) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                stage = 2;
-            }
-            changed.notify_all();
-            other.join();
+            onOtherThread([] { findThreadContext(); }, attempt, [] { releaseOwnContext(); });
+        } else {
+            attempt();
         }
         EXPECT_EQ(liveContextCount, 0);
     }
