@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/test_folder.h"
+
 #if defined(_WIN32)
 #include "toolkit/host/wide_names.h"
 #else
@@ -17,7 +19,7 @@ namespace {
 // The test program is a Windows process under wine too: _popen starts pnmhost.exe through the
 // command interpreter, and _pclose answers pnmhost's exit code.
 // The command goes wide, as a user's does, so that names in any script reach pnmhost whole.
-const char programCommand[] = "pnmhost.exe";
+const std::string programCommand = buildTopPath("pnmhost.exe");
 FILE* openPipe(const std::string& command)
 {
     return _wpopen(wideFromUtf8(command).c_str(), L"r");
@@ -26,9 +28,9 @@ int closePipe(FILE* pipe) { return _pclose(pipe); }
 int exitStatus(int closeResult) { return closeResult; }
 #else
 // A sanitizer's report exits with 1 unless told otherwise, which would pass for a refusal.
-const char programCommand[] =
-    "ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=86\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=86\" "
-    "./pnmhost";
+const std::string programCommand =
+    "ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=86\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=86\" " +
+    buildTopPath("pnmhost");
 FILE* openPipe(const std::string& command) { return popen(command.c_str(), "r"); }
 int closePipe(FILE* pipe) { return pclose(pipe); }
 int exitStatus(int closeResult)
@@ -38,8 +40,8 @@ int exitStatus(int closeResult)
 }
 #endif
 
-// Where a run's standard error goes, to be read back once the program has ended: a pipe for it
-// as well would need a second reader while the first waits.
+// Where a run's standard error goes, in the test program's folder, to be read back once the
+// program has ended: a pipe for it as well would need a second reader while the first waits.
 const char errorsFile[] = "pnmhost_stderr.txt";
 
 std::string withoutCarriageReturns(const std::string& text)
