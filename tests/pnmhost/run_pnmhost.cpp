@@ -1,6 +1,7 @@
 #include "tests/pnmhost/run_pnmhost.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,8 +54,27 @@ std::string withoutCarriageReturns(const std::string& text)
     return lines;
 }
 
+// pnmhost keeps a copy of standard input, and a save for standard output, in a private folder
+// under the system's temporary folder: for the tests, under one in the working folder. A test
+// that names its own (TMPDIR=... before the program) still has it.
+void useOwnTemporaryFolder()
+{
+    static const bool done = [] {
+        const std::filesystem::path folder = std::filesystem::current_path() / "pnmhost_tmp";
+        std::filesystem::create_directories(folder);
+#if defined(_WIN32)
+        _wputenv((L"TMP=" + folder.wstring()).c_str());
+#else
+        setenv("TMPDIR", folder.c_str(), 1);
+#endif
+        return true;
+    }();
+    (void)done;
+}
+
 PnmhostRun runCommand(const std::string& command)
 {
+    useOwnTemporaryFolder();
     PnmhostRun run{"", -1, ""};
     FILE* pipe = openPipe(command);
     if (pipe == nullptr) return run;
