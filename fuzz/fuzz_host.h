@@ -12,9 +12,9 @@
 
 #include "abi/host_records.h"
 #include "abi/runtime_context.h"
+#include "tests/support/host_streams.h"
 #include "toolkit/host/filter_entries.h"
 #include "toolkit/host/host_image.h"
-#include "toolkit/host/host_streams.h"
 #include "toolkit/kernel/imgkernel.h"
 
 struct FuzzHost {

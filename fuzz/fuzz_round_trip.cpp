@@ -41,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    (converted.failed == nullptr ? "" : converted.failed));
         host.streams.calls.clear();
         const std::int32_t blocks = kernelCounts().liveBlocks;
-        ConversionLog log;
         const std::int32_t saved = hostSaveImage(host.entries, "saved.pnm", variant.formatCode,
-                                                 variant.bitsPerPixel, &host.context, &image, &log);
+                                                 variant.bitsPerPixel, &host.context, &image);
         fuzzCheck(saved == Success, what + "fltSave answered " + std::to_string(saved));
         fuzzCheck(kernelCounts().liveBlocks == blocks, what + "fltSave left kernel blocks");
         checkHandlesClosed(host.streams, 0, "fltSave");

@@ -1,5 +1,6 @@
 # One bounded fuzz run, as the tests run it: a fixed number of runs from a fixed seed, on a fresh
-# working corpus grown from the seed files.
+# working corpus grown from the seed files. The working folder goes when the run passes, and stays
+# with the failing input when it does not.
 #   cmake -DFUZZER=program -DSEEDS=folder -DWORK=folder -DDICT=file -DRUNS=n -P run_bounded.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus ${WORK}/artifacts)
@@ -10,3 +11,4 @@ execute_process(
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${FUZZER} failed (${status}); the input is in ${WORK}/artifacts/")
 endif()
+file(REMOVE_RECURSE ${WORK})

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
+
 #if !defined(_WIN32)
 #include <sys/wait.h>
 #endif
 
 namespace {
 
-// The tests' own folder in the build tree (the working directory).
+// The breaker's files, in the test program's folder (the working directory).
 const std::string folder = "contract_tests_files";
 
 struct BreakerRun {
@@ -31,14 +33,14 @@ struct BreakerRun {
 #if defined(_WIN32)
 // The test program is a Windows process under wine too: _popen starts the breaker through the
 // command interpreter, whose redirections want the system's separator.
-const char breakerCommand[] = "contract_breaker.exe";
+const std::string breakerCommand = buildTopPath("contract_breaker.exe");
 const char separator[] = "\\";
 FILE* openPipe(const std::string& command) { return _popen(command.c_str(), "r"); }
 // abort() ends a Windows process with exit code 3.
 bool abortedStatus(FILE* pipe) { return _pclose(pipe) == 3; }
 #else
 // The shell becomes the breaker, so that no report of the shell's own ("Aborted") joins its lines.
-const char breakerCommand[] = "exec ./contract_breaker";
+const std::string breakerCommand = "exec " + buildTopPath("contract_breaker");
 const char separator[] = "/";
 FILE* openPipe(const std::string& command) { return popen(command.c_str(), "r"); }
 // The breaker's own status, or a shell's report of its signal as 128 + the signal's number.
@@ -54,7 +56,7 @@ bool abortedStatus(FILE* pipe)
 BreakerRun runBreaker(const std::string& name)
 {
     const std::string errorsFile = folder + separator + name + ".stderr";
-    const std::string command = std::string(breakerCommand) + " " + name + " " + folder + " 2>" + errorsFile;
+    const std::string command = breakerCommand + " " + name + " " + folder + " 2>" + errorsFile;
     BreakerRun run{false, {}, ""};
     FILE* pipe = openPipe(command);
     if (pipe == nullptr) return run;

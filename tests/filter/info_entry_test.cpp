@@ -11,7 +11,7 @@
 #include "pnm/codec.h"
 #include "runtime/context.h"
 #include "tests/runtime/context_test_support.h"
-#include "toolkit/host/host_streams.h"
+#include "tests/support/host_streams.h"
 #include "toolkit/host/protocol_check.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert_fixture.h"
+#include "tests/support/conversion_log.h"
 #include "toolkit/host/host_convert.h"
 
 namespace {
@@ -54,8 +55,8 @@ TEST(HostConvertLifecycle, BeginGivesAStripOfTheTargetStrideAndEndTakesItBack)
         HostBitmap* bitmap = &image->record.bitmap;
         ConversionLog log;
         ModuleSide side;
-        ASSERT_EQ(hostBeginConvert(bitmap, &side.context, c.targetBits, &side.flags, &side.buffer,
-                                   c.rowsPerStrip, param(image.get()), param(&log), &side.extra),
+        ASSERT_EQ(loggedBeginConvert(bitmap, &side.context, c.targetBits, &side.flags, &side.buffer,
+                                     c.rowsPerStrip, param(image.get()), param(&log), &side.extra),
                   Success);
         ASSERT_EQ(log.calls.size(), 1u);
         EXPECT_EQ(log.calls[0].stripBytes, c.stripBytes);
@@ -68,7 +69,7 @@ TEST(HostConvertLifecycle, BeginGivesAStripOfTheTargetStrideAndEndTakesItBack)
         const std::uintptr_t context = side.context;
         void* const buffer = side.buffer;
 
-        EXPECT_EQ(hostEndConvert(bitmap, &side.context, &side.flags, &side.buffer, &side.extra), Success);
+        EXPECT_EQ(loggedEndConvert(bitmap, &side.context, &side.flags, &side.buffer, &side.extra), Success);
         EXPECT_EQ(side.context, 0u);
         EXPECT_EQ(side.buffer, nullptr);
         EXPECT_EQ(side.extra, hostConvertExtraData);
@@ -110,10 +111,10 @@ TEST(HostConvertLifecycle, BeginRefusesWithoutAllocatingOrWriting)
         ConversionLog log;
         log.flagsToSet = 0x100;
         ModuleSide side;
-        EXPECT_EQ(hostBeginConvert(&image->record.bitmap, c.nullContext ? nullptr : &side.context,
-                                   c.targetBits, &side.flags, c.nullBuffer ? nullptr : &side.buffer,
-                                   c.rowsPerStrip, c.withImage ? param(image.get()) : 0, param(&log),
-                                   &side.extra),
+        EXPECT_EQ(loggedBeginConvert(&image->record.bitmap, c.nullContext ? nullptr : &side.context,
+                                     c.targetBits, &side.flags, c.nullBuffer ? nullptr : &side.buffer,
+                                     c.rowsPerStrip, c.withImage ? param(image.get()) : 0, param(&log),
+                                     &side.extra),
                   Failure);
         expectUntouched(side);
         ASSERT_EQ(log.calls.size(), 1u);
@@ -131,8 +132,8 @@ TEST(HostConvertLifecycle, BeginAnswersTheLogsAnswerWithoutAllocatingOrWriting)
         log.beginAnswer = answer;
         log.flagsToSet = 0x100;
         ModuleSide side;
-        EXPECT_EQ(hostBeginConvert(&image->record.bitmap, &side.context, 8, &side.flags, &side.buffer,
-                                   2, param(image.get()), param(&log), &side.extra),
+        EXPECT_EQ(loggedBeginConvert(&image->record.bitmap, &side.context, 8, &side.flags, &side.buffer,
+                                     2, param(image.get()), param(&log), &side.extra),
                   answer);
         expectUntouched(side);
         ASSERT_EQ(log.calls.size(), 1u);
@@ -147,19 +148,19 @@ TEST(HostConvertLifecycle, EndWithoutAConversionIsHarmlessAndRecordsIntoTheEndLo
     auto image = grayImage(3, 2);
     HostBitmap* bitmap = &image->record.bitmap;
     ConversionLog log;
-    hostSetEndConvertLog(&log);
+    setEndConvertLog(&log);
     std::uintptr_t context = 0;
     void* buffer = nullptr;
     std::uintptr_t extra = 0;
     std::uint32_t flags = 0x3;
-    EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
+    EXPECT_EQ(loggedEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
     EXPECT_EQ(context, 0u);
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(extra, 0u);
     EXPECT_EQ(flags, 0x3u);
-    EXPECT_EQ(hostEndConvert(bitmap, nullptr, nullptr, nullptr, nullptr), Success);
-    hostSetEndConvertLog(nullptr);
-    EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
+    EXPECT_EQ(loggedEndConvert(bitmap, nullptr, nullptr, nullptr, nullptr), Success);
+    setEndConvertLog(nullptr);
+    EXPECT_EQ(loggedEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
 
     ASSERT_EQ(log.calls.size(), 2u);
     for (const ConvertCallRecord& record : log.calls) {
@@ -189,14 +190,14 @@ TEST(HostConvertLifecycle, SuccessfulBeginMergesTheLogsFlagBit)
         log.flagsToSet = c.flagsToSet;
         ModuleSide side;
         side.flags = c.given;
-        ASSERT_EQ(hostBeginConvert(bitmap, &side.context, 8, &side.flags, &side.buffer, 2,
-                                   param(image.get()), param(&log), &side.extra),
+        ASSERT_EQ(loggedBeginConvert(bitmap, &side.context, 8, &side.flags, &side.buffer, 2,
+                                     param(image.get()), param(&log), &side.extra),
                   Success);
         EXPECT_EQ(side.flags, c.expected);
-        EXPECT_EQ(hostConvertStrip(bitmap, side.context, side.buffer, 0, 2, side.flags,
-                                   param(image.get()), param(&log), side.extra),
+        EXPECT_EQ(loggedConvertStrip(bitmap, side.context, side.buffer, 0, 2, side.flags,
+                                     param(image.get()), param(&log), side.extra),
                   Success);
-        EXPECT_EQ(hostEndConvert(bitmap, &side.context, &side.flags, &side.buffer, &side.extra), Success);
+        EXPECT_EQ(loggedEndConvert(bitmap, &side.context, &side.flags, &side.buffer, &side.extra), Success);
         ASSERT_EQ(log.calls.size(), 3u);
         EXPECT_EQ(log.calls[0].convertFlags, c.given);
         EXPECT_EQ(log.calls[0].convertFlagsAfter, c.expected);
@@ -226,19 +227,19 @@ TEST(HostConvertLifecycle, StripWithTheLogsNumberAnswersTheLogsAnswerAfterFillin
         log.answerAtStrip = c.answerAtStrip;
         log.stripAnswer = c.stripAnswer;
         ModuleSide side;
-        ASSERT_EQ(hostBeginConvert(bitmap, &side.context, 8, &side.flags, &side.buffer, 1,
-                                   param(image.get()), param(&log), &side.extra),
+        ASSERT_EQ(loggedBeginConvert(bitmap, &side.context, 8, &side.flags, &side.buffer, 1,
+                                     param(image.get()), param(&log), &side.extra),
                   Success);
         for (std::int32_t row = 0; row < 3; ++row) {
             SCOPED_TRACE(row);
             std::memset(side.buffer, 0xCD, 4);
-            EXPECT_EQ(hostConvertStrip(bitmap, side.context, side.buffer, row, 1, side.flags,
-                                       param(image.get()), param(&log), side.extra),
+            EXPECT_EQ(loggedConvertStrip(bitmap, side.context, side.buffer, row, 1, side.flags,
+                                         param(image.get()), param(&log), side.extra),
                       c.answers[static_cast<std::size_t>(row)]);
             const auto* bytes = static_cast<const std::uint8_t*>(side.buffer);
             EXPECT_EQ(Bytes(bytes, bytes + 4), (Bytes{0x80, 0, 0, 0}));
         }
-        EXPECT_EQ(hostEndConvert(bitmap, &side.context, &side.flags, &side.buffer, &side.extra), Success);
+        EXPECT_EQ(loggedEndConvert(bitmap, &side.context, &side.flags, &side.buffer, &side.extra), Success);
     }
 }
 
@@ -287,16 +288,16 @@ TEST(HostConvertLifecycle, LogRecordsEveryCallAsItArrived)
     void* buffer = nullptr;
     std::uintptr_t extra = 0;
     std::uint32_t flags = 0x1;
-    ASSERT_EQ(hostBeginConvert(bitmap, &context, 24, &flags, &buffer, 2, param(image.get()),
-                               param(&log), &extra),
+    ASSERT_EQ(loggedBeginConvert(bitmap, &context, 24, &flags, &buffer, 2, param(image.get()),
+                                 param(&log), &extra),
               Success);
     const std::uintptr_t givenContext = context;
     void* const givenBuffer = buffer;
-    EXPECT_EQ(hostConvertStrip(bitmap, context, buffer, 0, 2, flags, param(image.get()), param(&log), extra),
+    EXPECT_EQ(loggedConvertStrip(bitmap, context, buffer, 0, 2, flags, param(image.get()), param(&log), extra),
               Success);
-    EXPECT_EQ(hostConvertStrip(bitmap, context, buffer, 2, 1, flags, param(image.get()), param(&log), extra),
+    EXPECT_EQ(loggedConvertStrip(bitmap, context, buffer, 2, 1, flags, param(image.get()), param(&log), extra),
               Success);
-    EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
+    EXPECT_EQ(loggedEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
 
     ASSERT_EQ(log.calls.size(), 4u);
     const ConvertCallRecord& begin = log.calls[0];

@@ -5,6 +5,8 @@
 
 #include "convert_fixture.h"
 #include "abi/host_records.h"
+#include "tests/support/conversion_log.h"
+#include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_save.h"
 
 namespace {
@@ -114,10 +116,8 @@ TEST(HostSave, RequestCarriesTheImageTheHostFunctionsAndTheArguments)
     resetFake(2, Success);
     auto image = bottomFirstImage();
     RuntimeContext hostContext{};
-    ConversionLog log;
     const char* fileName = "saved.pgm";
-    EXPECT_EQ(hostSaveImage(fakeEntries, fileName, BinaryGraymap, 8, &hostContext, image.get(), &log),
-              Success);
+    EXPECT_EQ(hostSaveImage(fakeEntries, fileName, BinaryGraymap, 8, &hostContext, image.get()), Success);
     ASSERT_EQ(fake.calls, 1);
     const SeenRequest& seen = fake.seen;
     EXPECT_EQ(seen.fileName, fileName);
@@ -126,7 +126,7 @@ TEST(HostSave, RequestCarriesTheImageTheHostFunctionsAndTheArguments)
     EXPECT_EQ(seen.formatCode, BinaryGraymap);
     EXPECT_EQ(seen.saveFlags, 0u);
     EXPECT_EQ(seen.convertParam1, reinterpret_cast<std::uintptr_t>(image.get()));
-    EXPECT_EQ(seen.convertParam2, reinterpret_cast<std::uintptr_t>(&log));
+    EXPECT_EQ(seen.convertParam2, 0u);
     EXPECT_EQ(seen.hostContext, &hostContext);
     EXPECT_TRUE(seen.reservedZero);
     // The module is handed the host's protocol checks, which forward to the host's own
@@ -149,7 +149,7 @@ TEST(HostSave, ConvertsEveryStoredRowForTheModuleInStorageOrder)
     resetFake(2, Success);
     auto image = bottomFirstImage();
     ConversionLog log;
-    EXPECT_EQ(hostSaveImage(fakeEntries, "saved.pgm", BinaryGraymap, 8, nullptr, image.get(), &log),
+    EXPECT_EQ(hostSaveLogged(fakeEntries, "saved.pgm", BinaryGraymap, 8, nullptr, image.get(), &log),
               Success);
     // Grays of 0x10, red (76), 0x20, green (150), 0x30, blue (29).
     EXPECT_EQ(fake.converted, (Bytes{0x10, 0x4C, 0, 0, 0x20, 0x96, 0, 0, 0x30, 0x1D, 0, 0}));
@@ -183,7 +183,7 @@ TEST(HostSave, EndAfterAFailedBeginReachesTheSavesLog)
     auto image = bottomFirstImage();
     ConversionLog log;
     log.beginAnswer = BitsMismatch;
-    EXPECT_EQ(hostSaveImage(fakeEntries, "saved.pbm", BinaryBitmap, 1, nullptr, image.get(), &log),
+    EXPECT_EQ(hostSaveLogged(fakeEntries, "saved.pbm", BinaryBitmap, 1, nullptr, image.get(), &log),
               BitsMismatch);
     EXPECT_TRUE(fake.converted.empty());
     ASSERT_EQ(log.calls.size(), 2u);
@@ -198,7 +198,7 @@ TEST(HostSave, EndAfterAFailedBeginReachesTheSavesLog)
     void* buffer = nullptr;
     std::uintptr_t extra = 0;
     std::uint32_t flags = 0;
-    EXPECT_EQ(hostEndConvert(&image->record.bitmap, &context, &flags, &buffer, &extra), Success);
+    EXPECT_EQ(loggedEndConvert(&image->record.bitmap, &context, &flags, &buffer, &extra), Success);
     EXPECT_EQ(log.calls.size(), 2u);
 }
 

@@ -88,7 +88,10 @@ firstDifference() {
          }' "$1" "$2"
 }
 
-work=$(mktemp -d)
+# Beside DIR, in the build tree, never in the system's temporary folder.
+work=$dir.work
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
 checked=0

@@ -1,6 +1,7 @@
 // Images netpbm made at test time, loaded the way the toolkit loads them and compared with netpbm's
 // own decoding. The images and the manifest come from the interop_images fixture; the relative
-// folder works both natively and under wine, where the build tree's top is the working directory.
+// folder works both natively and under wine, where the program's own folder is the working
+// directory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,7 +24,8 @@
 
 namespace {
 
-const std::string imageFolder = "interop/";
+// Made by make_interop_images.sh beside the program's folder.
+const std::string imageFolder = "../images/";
 
 struct ManifestEntry {
     std::string image;

@@ -25,7 +25,8 @@
 
 namespace {
 
-const std::string folder = "interop/saved/";
+// Beside the program's folder, which is gone when check_saved_images.sh runs.
+const std::string folder = "../saved/";
 
 FilterEntries moduleEntries()
 {

@@ -20,7 +20,7 @@ TempDir::TempDir()
 {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    // Under the build tree's top, the tests' working directory, never the system's own folders.
+    // Under the test program's own folder, its working directory, never the system's own folders.
     const fs::path base = fs::current_path() / "kernel_test_files";
     fs::create_directories(base);
     for (;;) {

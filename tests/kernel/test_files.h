@@ -10,7 +10,7 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder in the working directory's kernel_test_files, removed with everything in it.
+// A fresh folder in the working folder's kernel_test_files, removed with everything in it.
 struct TempDir {
     TempDir();
     ~TempDir();

@@ -8,7 +8,8 @@
 #include "runtime/context.h"
 #include "toolkit/host/module_loader.h"
 
-// Writes the sample file once; its name is relative to the build tree, the tests' directory.
+// Writes the sample file once; its name is relative to the test program's folder, its working
+// directory.
 const char* lifecycleSampleFile();
 
 // Opens the sample through the table's own open (the kernel's when the table is null), describes

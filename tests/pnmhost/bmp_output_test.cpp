@@ -48,13 +48,16 @@ const BmpCase bmpCases[] = {
     {"raw.ppm", "P6\n3 2\n255\n\x01\x02\x03\x40\x50\x60\xfe\xfd\xfc\x00\x00\x00\x80\x81\x82\xff\xff\xff"_bytes},
 };
 
+// Beside the program's folder, which is gone when check_bmp_files.sh runs.
+const std::string bmpFolder = "../bmp_check";
+
 // The files and the manifest that check_bmp_files.sh reads: "BMP INPUT" per line.
 TEST(BmpOutput, EveryVariantForImageMagick)
 {
-    freshDirectory("pnmhost_bmp");
+    freshDirectory(bmpFolder);
     std::string manifest;
     for (const BmpCase& c : bmpCases) {
-        const std::string in = std::string("pnmhost_bmp/") + c.in;
+        const std::string in = bmpFolder + "/" + c.in;
         const std::string out = in + ".bmp";
         writeFixture(in, c.bytes);
         const PnmhostRun run = runPnmhost("convert " + in + " " + out);
@@ -62,7 +65,7 @@ TEST(BmpOutput, EveryVariantForImageMagick)
         EXPECT_EQ(readFixture(out).substr(0, 2), "BM") << c.in;
         manifest += std::string(c.in) + ".bmp " + c.in + "\n";
     }
-    writeFixture("pnmhost_bmp/manifest.txt", manifest);
+    writeFixture(bmpFolder + "/manifest.txt", manifest);
 }
 
 }  // namespace

@@ -29,7 +29,10 @@ done
 manifest=$dir/manifest.txt
 [ -s "$manifest" ] || fail "no $manifest: the BMP test has not run, or did not finish"
 
-work=$(mktemp -d)
+# Beside DIR, in the build tree, never in the system's temporary folder.
+work=$dir.work
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
 checked=0

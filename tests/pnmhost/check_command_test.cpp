@@ -6,20 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "tests/pnmhost/file_line.h"
 #include "tests/pnmhost/run_pnmhost.h"
 
 namespace {
 
-struct CheckCase {
-    const char* label;
-    const char* fileName;
-    std::string bytes;
-    const char* line;  // after "<fileName>: "; on standard error when the status is not 0
-    int status;
-};
-
 // Rows are counted as they arrived: "at row 1 of 3" means row 0 came whole and row 1 did not.
-const CheckCase checkCases[] = {
+const FileLineCase checkCases[] = {
     {"PlainBitmap", "pnmhost_check_plain.pbm", "P1\n3 2\n1 0 1\n0 1 0\n"_bytes,
      "fine: P1, 3 x 2, 2 rows decoded", 0},
     {"RawGraymap", "pnmhost_check_raw.pgm", "P5\n2 3\n255\n\x01\x02\x03\x04\x05\x06"_bytes,
@@ -64,28 +57,14 @@ const CheckCase checkCases[] = {
      "refused: BadHeaderValue (header value out of range)", 1},
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class CheckLine : public testing::TestWithParam<CheckCase> {};
+class CheckLine : public testing::TestWithParam<FileLineCase> {};
 
 TEST_P(CheckLine, SaysWhatWentWrongAndWhere)
 {
-    const CheckCase& c = GetParam();
-    writeFixture(c.fileName, c.bytes);
-    const PnmhostRun run = runPnmhost(std::string("check ") + c.fileName);
-    const std::string line = std::string(c.fileName) + ": " + c.line + "\n";
-    EXPECT_EQ(run.output, c.status == 0 ? line : "");
-    EXPECT_EQ(run.errors, c.status == 0 ? "" : line);
-    EXPECT_EQ(run.status, c.status);
+    expectFileLine("check", GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CheckLine, testing::ValuesIn(checkCases),
-                         [](const testing::TestParamInfo<CheckCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, CheckLine, testing::ValuesIn(checkCases), fileLineCaseName);
 
 struct TrailCase {
     const char* label;

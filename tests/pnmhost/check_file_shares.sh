@@ -3,20 +3,20 @@
 # split -n l/K/N (lines or NUL-separated) or sed -n 'K~Np' as a job array's task takes it, goes to
 # its own pnmhost process on standard input, all of them at once into one output folder:
 #
-#   check_file_shares.sh BUILD_DIR [WINE_RUN]
+#   check_file_shares.sh BUILD_DIR DIR [WINE_RUN]
 #
 # Together they must write what one run over the whole list writes, each file once. With WINE_RUN
 # (the windows-x86 build) the program is pnmhost.exe under wine, fed through a pipe from here.
-# Everything stays in BUILD_DIR/pnmhost_shares.
+# Everything stays in DIR, which is made afresh and removed when the check passes.
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 BUILD_DIR [WINE_RUN]" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 BUILD_DIR DIR [WINE_RUN]" >&2
     exit 2
 fi
 build=$(cd "$1" && pwd)
-wine_run=${2:-}
-dir=$build/pnmhost_shares
+dir=$2
+wine_run=${3:-}
 
 fail() {
     echo "$0: FAILED: $*" >&2
@@ -33,6 +33,7 @@ pnmhost() {
 
 rm -rf "$dir"
 mkdir -p "$dir/in/sub" "$dir/whole"
+dir=$(cd "$dir" && pwd)
 cd "$dir"
 for i in 1 2 3 4 5 6 7; do
     printf 'P5\n3 1\n255\n%b' "\\00$i\\01$i\\02$i" >"in/scan $i.pgm"

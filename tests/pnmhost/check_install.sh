@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Installs the build tree into a prefix of its own and runs the installed pnmhost from elsewhere:
 #
-#   check_install.sh BUILD_DIR CMAKE [WINE_RUN]
+#   check_install.sh BUILD_DIR DIR CMAKE [WINE_RUN]
 #
 # With WINE_RUN (the windows-x86 build) the program is pnmhost.exe, run under wine, and its
-# imports are checked: only system DLLs besides the kernel. Everything stays in
-# BUILD_DIR/pnmhost_install.
+# imports are checked: only system DLLs besides the kernel. Everything stays in DIR, which is
+# made afresh and removed when the check passes; the install_manifest.txt that cmake --install
+# writes into BUILD_DIR goes again unless one was there before.
 set -euo pipefail
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 BUILD_DIR CMAKE [WINE_RUN]" >&2
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 BUILD_DIR DIR CMAKE [WINE_RUN]" >&2
     exit 2
 fi
 build=$(cd "$1" && pwd)
-cmake=$2
-wine_run=${3:-}
-dir=$build/pnmhost_install
+dir=$2
+cmake=$3
+wine_run=${4:-}
 
 fail() {
     echo "$0: FAILED: $*" >&2
@@ -24,7 +25,11 @@ fail() {
 
 rm -rf "$dir"
 mkdir -p "$dir/elsewhere"
+dir=$(cd "$dir" && pwd)
+manifest=$build/install_manifest.txt
+[ -e "$manifest" ] && manifest=""
 "$cmake" --install "$build" --prefix "$dir/prefix" >"$dir/install.log" || fail "cmake --install failed"
+[ -z "$manifest" ] || rm -f "$manifest"
 
 if [ -n "$wine_run" ]; then
     program=bin/pnmhost.exe

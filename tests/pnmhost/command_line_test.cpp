@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/pnmhost/run_pnmhost.h"
+#include "tests/support/test_folder.h"
 #include "tools/pnmhost/command_line.h"
 
 namespace {
@@ -178,13 +179,14 @@ TEST(CommandLineReading, LastValueOfAnOptionCounts)
     EXPECT_FALSE(hasOption(line, "--json"));
 }
 
+// The build's libraries, at the build tree's top.
 #if defined(_WIN32)
-const char moduleLibrary[] = "pnmfilter.dll";
-const char partialModule[] = "pnmhost_partial_module.dll";
+const std::string moduleLibrary = buildTopPath("pnmfilter.dll");
+const std::string partialModule = buildTopPath("pnmhost_partial_module.dll");
 const char missingEntry[] = "fltLoad (ordinal 101)";
 #else
-const char moduleLibrary[] = "libpnmfilter.so";
-const char partialModule[] = "libpnmhost_partial_module.so";
+const std::string moduleLibrary = buildTopPath("libpnmfilter.so");
+const std::string partialModule = buildTopPath("libpnmhost_partial_module.so");
 const char missingEntry[] = "fltLoad";
 #endif
 

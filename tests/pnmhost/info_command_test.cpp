@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 
+#include "tests/pnmhost/file_line.h"
 #include "tests/pnmhost/run_pnmhost.h"
 
 namespace {
 
-struct InfoCase {
-    const char* label;
-    const char* fileName;
-    std::string bytes;
-    const char* line;  // after "<fileName>: "; on standard error when the status is not 0
-    int status;
-};
-
 // Image sizes are the host's: rows rounded up to whole 32-bit words.
-const InfoCase infoCases[] = {
+const FileLineCase infoCases[] = {
     {"PlainBitmap", "pnmhost_plain.pbm", "P1\n3 2\n1 0 1\n0 1 0\n"_bytes,
      "P1 plain bitmap, 3 x 2, 1 bit per pixel, image size 8", 0},
     {"RawBitmap", "pnmhost_raw.pbm", "P4\n9 2\n\xff\x80\x00\x00"_bytes,
@@ -55,29 +47,14 @@ const InfoCase infoCases[] = {
      "refused: ReadFailed (the file ended or could not be read)", 1},
 };
 
-// Failures name the case rather than dump its bytes.
-void PrintTo(const InfoCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class InfoLine : public testing::TestWithParam<InfoCase> {};
+class InfoLine : public testing::TestWithParam<FileLineCase> {};
 
 TEST_P(InfoLine, PrintsOneLineAndStatus)
 {
-    const InfoCase& c = GetParam();
-    writeFixture(c.fileName, c.bytes);
-    const PnmhostRun run = runPnmhost(std::string("info ") + c.fileName);
-    const std::string line = std::string(c.fileName) + ": " + c.line + "\n";
-    EXPECT_EQ(run.output, c.status == 0 ? line : "");
-    EXPECT_EQ(run.errors, c.status == 0 ? "" : line);
-    EXPECT_EQ(run.status, c.status);
+    expectFileLine("info", GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InfoLine, testing::ValuesIn(infoCases),
-                         [](const testing::TestParamInfo<InfoCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, InfoLine, testing::ValuesIn(infoCases), fileLineCaseName);
 
 TEST(InfoCommand, DescribesEveryFileInOrderAndFailsForAnyRefusal)
 {

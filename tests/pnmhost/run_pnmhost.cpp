@@ -1,9 +1,12 @@
 #include "tests/pnmhost/run_pnmhost.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "tests/support/test_folder.h"
 
 #if defined(_WIN32)
 #include "toolkit/host/wide_names.h"
@@ -17,7 +20,7 @@ namespace {
 // The test program is a Windows process under wine too: _popen starts pnmhost.exe through the
 // command interpreter, and _pclose answers pnmhost's exit code.
 // The command goes wide, as a user's does, so that names in any script reach pnmhost whole.
-const char programCommand[] = "pnmhost.exe";
+const std::string programCommand = buildTopPath("pnmhost.exe");
 FILE* openPipe(const std::string& command)
 {
     return _wpopen(wideFromUtf8(command).c_str(), L"r");
@@ -26,9 +29,9 @@ int closePipe(FILE* pipe) { return _pclose(pipe); }
 int exitStatus(int closeResult) { return closeResult; }
 #else
 // A sanitizer's report exits with 1 unless told otherwise, which would pass for a refusal.
-const char programCommand[] =
-    "ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=86\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=86\" "
-    "./pnmhost";
+const std::string programCommand =
+    "ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=86\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=86\" " +
+    buildTopPath("pnmhost");
 FILE* openPipe(const std::string& command) { return popen(command.c_str(), "r"); }
 int closePipe(FILE* pipe) { return pclose(pipe); }
 int exitStatus(int closeResult)
@@ -38,8 +41,8 @@ int exitStatus(int closeResult)
 }
 #endif
 
-// Where a run's standard error goes, to be read back once the program has ended: a pipe for it
-// as well would need a second reader while the first waits.
+// Where a run's standard error goes, in the test program's folder, to be read back once the
+// program has ended: a pipe for it as well would need a second reader while the first waits.
 const char errorsFile[] = "pnmhost_stderr.txt";
 
 std::string withoutCarriageReturns(const std::string& text)
@@ -51,8 +54,27 @@ std::string withoutCarriageReturns(const std::string& text)
     return lines;
 }
 
+// pnmhost keeps a copy of standard input, and a save for standard output, in a private folder
+// under the system's temporary folder: for the tests, under one in the working folder. A test
+// that names its own (TMPDIR=... before the program) still has it.
+void useOwnTemporaryFolder()
+{
+    static const bool done = [] {
+        const std::filesystem::path folder = std::filesystem::current_path() / "pnmhost_tmp";
+        std::filesystem::create_directories(folder);
+#if defined(_WIN32)
+        _wputenv((L"TMP=" + folder.wstring()).c_str());
+#else
+        setenv("TMPDIR", folder.c_str(), 1);
+#endif
+        return true;
+    }();
+    (void)done;
+}
+
 PnmhostRun runCommand(const std::string& command)
 {
+    useOwnTemporaryFolder();
     PnmhostRun run{"", -1, ""};
     FILE* pipe = openPipe(command);
     if (pipe == nullptr) return run;

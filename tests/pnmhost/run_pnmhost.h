@@ -1,4 +1,5 @@
-// Runs the pnmhost program of the build tree (the tests' working directory) as its own process.
+// Runs the pnmhost program of the build tree as its own process, in the test program's folder
+// (tests/support/test_folder.h): relative names are files there.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ std::string pnmhostCommand(const std::string& arguments);
 // `errors` stays empty.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments);
 
-// Writes a fixture file into the working directory, replacing any earlier one. Names are UTF-8.
+// Writes a fixture file into the working folder, replacing any earlier one. Names are UTF-8.
 void writeFixture(const std::string& name, const std::string& bytes);
 // A file's bytes; empty when it cannot be read.
 std::string readFixture(const std::string& name);

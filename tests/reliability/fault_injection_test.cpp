@@ -18,10 +18,10 @@
 #include "pnm/codec.h"
 #include "abi/kernel.h"
 #include "tests/reliability/sample_files.h"
+#include "tests/support/conversion_log.h"
 #include "tests/support/full_storage.h"
 #include "tests/support/kernel_counters.h"
 #include "tests/support/load_fixture_test.h"
-#include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_save.h"
 #include "toolkit/kernel/imgkernel.h"
@@ -282,15 +282,12 @@ protected:
         request.bitsPerPixel = sample.bitsPerPixel;
         request.formatCode = sample.formatCode;
         request.convertParam1 = reinterpret_cast<std::uintptr_t>(&image);
-        request.convertParam2 = reinterpret_cast<std::uintptr_t>(log);
-        request.beginConvert = hostBeginConvert;
-        request.endConvert = hostEndConvert;
-        request.convertStrip = hostConvertStrip;
+        logConversions(&request, log);
         request.hostContext = &host;
         endSaves = 0;
-        hostSetEndConvertLog(log);
+        setEndConvertLog(log);
         const std::int32_t result = hostCallSave(saveCounting, &request);
-        hostSetEndConvertLog(nullptr);
+        setEndConvertLog(nullptr);
         return result;
     }
 

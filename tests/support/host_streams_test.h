@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/context.h"
-#include "toolkit/host/host_streams.h"
+#include "tests/support/host_streams.h"
 
 class HostStreamsTest : public ::testing::Test {
 protected:

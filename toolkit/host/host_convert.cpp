@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 #include <type_traits>
 
 #include "toolkit/host/gray_level.h"
@@ -18,9 +19,6 @@ static_assert(std::is_same_v<decltype(&hostEndConvert), EndConvertFunction>, "en
 
 namespace {
 
-// End learns no convertParam2: after a failed begin, the save running on this thread names the log.
-thread_local ConversionLog* saveLog = nullptr;
-
 struct Rgb {
     std::uint8_t r;
     std::uint8_t g;
@@ -30,22 +28,6 @@ struct Rgb {
 bool knownDepth(std::int32_t bitsPerPixel)
 {
     return bitsPerPixel == 1 || bitsPerPixel == 8 || bitsPerPixel == 24;
-}
-
-ConversionLog* logOf(std::uintptr_t convertParam2)
-{
-    return reinterpret_cast<ConversionLog*>(convertParam2);
-}
-
-// The log is a test's instrument: a log that cannot grow must not turn into an exception
-// unwinding through the module.
-void keep(ConversionLog* log, const ConvertCallRecord& record)
-{
-    if (log == nullptr) return;
-    try {
-        log->calls.push_back(record);
-    } catch (const std::bad_alloc&) {
-    }
 }
 
 // The palette's three bytes are red, green and blue. An index past colorCount reads the entry the
@@ -95,7 +77,6 @@ struct Conversion {
     std::int32_t rowsPerStrip;
     std::int32_t stride;
     std::vector<std::uint8_t> strip;
-    ConversionLog* log;  // end is not given convertParam2
     // The latest strip's plan and what it was made from: a module may hand over one row per
     // strip, and most strips meet the same image as the one before.
     bool planned = false;
@@ -347,11 +328,9 @@ const RowPlan& currentPlan(Conversion& conversion, const HostImage& image, std::
     return conversion.plan;
 }
 
-std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
-                   std::uint32_t* convertFlags, void** stripBuffer, std::int32_t rowsPerStrip,
-                   const HostImage* image, ConversionLog* log, std::int32_t* stripBytes)
+std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel, void** stripBuffer,
+                   std::int32_t rowsPerStrip, const HostImage* image)
 {
-    if (log != nullptr && log->beginAnswer != Success) return log->beginAnswer;
     if (image == nullptr || !knownDepth(image->bitsPerPixel) || !knownDepth(bitsPerPixel)) {
         return Failure;
     }
@@ -361,7 +340,7 @@ std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
     if (size > 0x7FFFFFFF) return Failure;
 
     auto* conversion = new (std::nothrow) Conversion{bitsPerPixel, rowsPerStrip,
-                                                     static_cast<std::int32_t>(stride), {}, log};
+                                                     static_cast<std::int32_t>(stride), {}};
     if (conversion == nullptr) return Failure;
     try {
         // A row of width 0 still gets a byte, so that the strip buffer is never null.
@@ -370,10 +349,8 @@ std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
         delete conversion;
         return Failure;
     }
-    *stripBytes = static_cast<std::int32_t>(size);
     *convertContext = reinterpret_cast<std::uintptr_t>(conversion);
     *stripBuffer = conversion->strip.data();
-    if (convertFlags != nullptr && log != nullptr) *convertFlags |= log->flagsToSet;
     return Success;
 }
 
@@ -413,55 +390,25 @@ std::int32_t convert(std::uintptr_t convertContext, void* stripBuffer, std::int3
     return Success;
 }
 
-template <typename T>
-T valueAt(const T* pointer)
-{
-    return pointer != nullptr ? *pointer : T{};
-}
-
 }  // namespace
 
-std::int32_t hostBeginConvert(HostBitmap* bitmap, std::uintptr_t* convertContext,
-                              std::int32_t bitsPerPixel, std::uint32_t* convertFlags,
-                              void** stripBuffer, std::int32_t rowsPerStrip,
-                              std::uintptr_t convertParam1, std::uintptr_t convertParam2,
-                              std::uintptr_t* extraData)
+std::int32_t hostBeginConvert(HostBitmap*, std::uintptr_t* convertContext, std::int32_t bitsPerPixel,
+                              std::uint32_t*, void** stripBuffer, std::int32_t rowsPerStrip,
+                              std::uintptr_t convertParam1, std::uintptr_t, std::uintptr_t* extraData)
 {
-    ConversionLog* log = logOf(convertParam2);
-    ConvertCallRecord record{ConvertCall::Begin, 0, bitmap, bitsPerPixel, rowsPerStrip, 0,
-                             valueAt(convertFlags), valueAt(convertContext), valueAt(stripBuffer),
-                             valueAt(extraData), 0, 0, nullptr, 0, 0};
-    record.answer = begin(convertContext, bitsPerPixel, convertFlags, stripBuffer, rowsPerStrip,
-                          reinterpret_cast<const HostImage*>(convertParam1), log, &record.stripBytes);
-    if (record.answer == Success && extraData != nullptr) *extraData = hostConvertExtraData;
-    record.convertFlagsAfter = valueAt(convertFlags);
-    record.convertContextAfter = valueAt(convertContext);
-    record.stripBufferAfter = valueAt(stripBuffer);
-    record.extraDataAfter = valueAt(extraData);
-    keep(log, record);
-    return record.answer;
+    const std::int32_t answer = begin(convertContext, bitsPerPixel, stripBuffer, rowsPerStrip,
+                                      reinterpret_cast<const HostImage*>(convertParam1));
+    if (answer == Success && extraData != nullptr) *extraData = hostConvertExtraData;
+    return answer;
 }
 
-std::int32_t hostConvertStrip(HostBitmap* bitmap, std::uintptr_t convertContext, void* stripBuffer,
-                              std::int32_t firstStoredRow, std::int32_t rowsPerStrip,
-                              std::uint32_t convertFlags, std::uintptr_t convertParam1,
-                              std::uintptr_t convertParam2, std::uintptr_t extraData)
+std::int32_t hostConvertStrip(HostBitmap*, std::uintptr_t convertContext, void* stripBuffer,
+                              std::int32_t firstStoredRow, std::int32_t rowsPerStrip, std::uint32_t,
+                              std::uintptr_t convertParam1, std::uintptr_t, std::uintptr_t)
 {
-    ConversionLog* log = logOf(convertParam2);
     const auto* image = reinterpret_cast<const HostImage*>(convertParam1);
-    std::int32_t answer = convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, image,
-                                  RowSource{imageRowAt, convertParam1});
-    if (log != nullptr && answer == Success && log->answerAtStrip != 0) {
-        std::int32_t strips = 1;
-        for (const ConvertCallRecord& call : log->calls) {
-            if (call.call == ConvertCall::Strip) ++strips;
-        }
-        if (strips == log->answerAtStrip) answer = log->stripAnswer;
-    }
-    keep(log, ConvertCallRecord{ConvertCall::Strip, answer, bitmap, 0, rowsPerStrip, firstStoredRow,
-                                convertFlags, convertContext, stripBuffer, extraData, convertFlags,
-                                convertContext, stripBuffer, extraData, 0});
-    return answer;
+    return convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, image,
+                   RowSource{imageRowAt, convertParam1});
 }
 
 std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuffer,
@@ -471,25 +418,13 @@ std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuff
     return convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, &format, source);
 }
 
-void hostSetEndConvertLog(ConversionLog* log)
+std::int32_t hostEndConvert(HostBitmap*, std::uintptr_t* convertContext, std::uint32_t*,
+                            void** stripBuffer, std::uintptr_t*)
 {
-    saveLog = log;
-}
-
-std::int32_t hostEndConvert(HostBitmap* bitmap, std::uintptr_t* convertContext,
-                            std::uint32_t* convertFlags, void** stripBuffer,
-                            std::uintptr_t* extraData)
-{
-    const std::uintptr_t context = valueAt(convertContext);
-    auto* conversion = reinterpret_cast<Conversion*>(context);
-    ConversionLog* log = conversion != nullptr ? conversion->log : saveLog;
-    ConvertCallRecord record{ConvertCall::End, Success, bitmap, 0, 0, 0, valueAt(convertFlags),
-                             context, valueAt(stripBuffer), valueAt(extraData), 0, 0, nullptr, 0, 0};
-    delete conversion;
-    if (convertContext != nullptr) *convertContext = 0;
+    if (convertContext != nullptr) {
+        delete reinterpret_cast<Conversion*>(*convertContext);
+        *convertContext = 0;
+    }
     if (stripBuffer != nullptr) *stripBuffer = nullptr;
-    record.convertFlagsAfter = valueAt(convertFlags);
-    record.extraDataAfter = valueAt(extraData);
-    keep(log, record);
     return Success;
 }

@@ -1,10 +1,8 @@
 // The host's conversion of a HostImage into the depth the codec selected, strip by strip: the three
-// functions a save request carries. convertParam1 is the HostImage; convertParam2 is a
-// ConversionLog or 0.
+// functions a save request carries. convertParam1 is the HostImage; convertParam2 is not read.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "abi/host_records.h"
 #include "abi/filter_codes.h"
@@ -14,42 +12,6 @@ struct HostImage;
 // What a successful hostBeginConvert leaves in *extraData, so that a test can see the module
 // hand the host's value on unchanged.
 constexpr std::uintptr_t hostConvertExtraData = 0x45585444u;
-
-enum class ConvertCall : std::int32_t { Begin, Strip, End };
-
-// One call as it arrived. The four values convertFlags to extraData are the ones the call was
-// given: passed by value to a strip, held by the pointers on entry to begin and end (0 for a null
-// pointer). The ...After values are what begin and end left in them; for a strip, as given.
-struct ConvertCallRecord {
-    ConvertCall call;
-    std::int32_t answer;
-    HostBitmap* bitmap;
-    std::int32_t bitsPerPixel;    // begin
-    std::int32_t rowsPerStrip;    // begin and strip
-    std::int32_t firstStoredRow;  // strip
-    std::uint32_t convertFlags;
-    std::uintptr_t convertContext;
-    void* stripBuffer;
-    std::uintptr_t extraData;
-    std::uint32_t convertFlagsAfter;
-    std::uintptr_t convertContextAfter;
-    void* stripBufferAfter;
-    std::uintptr_t extraDataAfter;
-    std::int32_t stripBytes;      // begin: the size of the strip buffer it allocated, else 0
-};
-
-// Every call, in order, and the answers a test wants instead of the real ones.
-struct ConversionLog {
-    std::vector<ConvertCallRecord> calls;
-    // Any other value: begin answers it at once, allocating and writing nothing.
-    std::int32_t beginAnswer = Success;
-    // The strip call with this number (from 1, counted in this log; 0: none) answers stripAnswer,
-    // after filling the strip as usual.
-    std::int32_t answerAtStrip = 0;
-    std::int32_t stripAnswer = Success;
-    // ORed into *convertFlags by a successful begin.
-    std::uint32_t flagsToSet = 0;
-};
 
 // Gives a strip buffer of rowsPerStrip rows at the stride of bitsPerPixel (1, 8 or 24). Failure,
 // with nothing allocated or written, for another depth, a missing image or one of another depth,
@@ -86,12 +48,7 @@ std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuff
                                   const HostImage& format, const RowSource& source);
 
 // Frees what begin allocated and sets *convertContext and *stripBuffer to 0; with a 0 context
-// (a begin that failed) there is nothing to free. Always Success. It is given no convertParam2:
-// it records into the log its begin was given, or, without a conversion, the end log below.
+// (a begin that failed) there is nothing to free. Always Success.
 std::int32_t hostEndConvert(HostBitmap* bitmap, std::uintptr_t* convertContext,
                             std::uint32_t* convertFlags, void** stripBuffer,
                             std::uintptr_t* extraData);
-
-// The log that an end without a conversion records into, on the calling thread; null: none.
-// hostSaveImage sets it for the time of the save.
-void hostSetEndConvertLog(ConversionLog* log);

@@ -1,5 +1,6 @@
 #include "toolkit/host/host_save.h"
 
+#include "toolkit/host/host_convert.h"
 #include "toolkit/host/protocol_check.h"
 
 SaveRequest hostSaveRequest(const char* fileName, std::int32_t formatCode, std::int32_t bitsPerPixel,
@@ -21,12 +22,8 @@ SaveRequest hostSaveRequest(const char* fileName, std::int32_t formatCode, std::
 
 std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
                            std::int32_t formatCode, std::int32_t bitsPerPixel,
-                           RuntimeContext* hostContext, HostImage* image, ConversionLog* log)
+                           RuntimeContext* hostContext, HostImage* image)
 {
     SaveRequest request = hostSaveRequest(fileName, formatCode, bitsPerPixel, hostContext, image);
-    request.convertParam2 = reinterpret_cast<std::uintptr_t>(log);
-    hostSetEndConvertLog(log);
-    const std::int32_t result = hostCallSave(entries.saveEntry, &request);
-    hostSetEndConvertLog(nullptr);
-    return result;
+    return hostCallSave(entries.saveEntry, &request);
 }

@@ -7,15 +7,13 @@
 #include "abi/host_records.h"
 #include "abi/runtime_context.h"
 #include "toolkit/host/filter_entries.h"
-#include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 
-// The module's result unchanged. bitsPerPixel is the depth the file is to have; log (may be null)
-// records the conversion calls and can change their answers; hostContext goes in as given.
+// The module's result unchanged. bitsPerPixel is the depth the file is to have; hostContext goes
+// in as given.
 std::int32_t hostSaveImage(const FilterEntries& entries, const char* fileName,
                            std::int32_t formatCode, std::int32_t bitsPerPixel,
-                           RuntimeContext* hostContext, HostImage* image,
-                           ConversionLog* log = nullptr);
+                           RuntimeContext* hostContext, HostImage* image);
 
 // The request a host fills to save `image`: its own conversion functions, the image as
 // convertParam1, saveFlags 0, nothing in convertParam2.

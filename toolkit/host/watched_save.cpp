@@ -7,7 +7,7 @@
 
 namespace {
 
-// convertParam2 carries this instead of a ConversionLog; the host's own functions get none.
+// convertParam2 carries this; the host's own functions get none.
 struct WatchedSave {
     RowWatcher watcher;
 };

@@ -1,4 +1,4 @@
-#include "toolkit/host/host_streams.h"
+#include "tests/support/host_streams.h"
 
 #include <algorithm>
 #include <cstring>
