@@ -118,11 +118,6 @@ void checkHandlesClosed(const HostStreams& streams, std::size_t firstCall, const
     }
 }
 
-std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fileInfo)
 {
     const std::int32_t blocks = kernelCounts().liveBlocks;
@@ -139,7 +134,7 @@ std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fil
         fuzzCheck(bits != 0, "fltInfo described format " + std::to_string(fileInfo->formatCode));
         fuzzCheck(fileInfo->bitsPerPixel == bits, "bits per pixel do not match the format");
         fuzzCheck(fileInfo->width >= 0 && fileInfo->height >= 0, "negative dimensions");
-        const std::int64_t size = hostStride(fileInfo->width, bits) * fileInfo->height;
+        const std::int64_t size = hostRowStride(fileInfo->width, bits) * fileInfo->height;
         fuzzCheck(size <= 0x7FFFFFFF, "a described image larger than 2^31 - 1 bytes");
         fuzzCheck(fileInfo->imageSize == size, "image size " + std::to_string(fileInfo->imageSize) +
                                                    " for " + std::to_string(size));
@@ -156,7 +151,7 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
     const std::int32_t width = describedOk ? fileInfo.width : 0;
     const std::int32_t height = describedOk ? fileInfo.height : 0;
     const std::int32_t bits = describedOk ? fileInfo.bitsPerPixel : 8;
-    const std::int64_t stride = hostStride(width, bits);
+    const std::int64_t stride = hostRowStride(width, bits);
     const bool hugeRows = stride > maxRowBytes;
     std::int64_t rowsKept = hugeRows ? 0 : std::min<std::int64_t>(height, maxRows);
     if (stride > 0) rowsKept = std::min<std::int64_t>(rowsKept, maxImageBytes / stride);
@@ -245,7 +240,7 @@ LoadOutcome loadDescribed(FuzzHost& host, const std::string& name, std::int32_t 
 std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
 {
     const std::int32_t height = image->record.bitmap.height;
-    const auto stride = static_cast<std::size_t>(hostStride(image->record.bitmap.width, bitsPerPixel));
+    const auto stride = static_cast<std::size_t>(hostRowStride(image->record.bitmap.width, bitsPerPixel));
     std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
     std::uintptr_t context = 0;
     std::uint32_t flags = 0;
@@ -260,7 +255,7 @@ std::vector<std::vector<std::uint8_t>> convertedRows(HostImage* image, std::int3
                       Success,
                   "the host's conversion fails");
         const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
+        const std::int32_t top = image->record.bitmap.rowOrder == bottomRowFirst ? height - 1 - stored : stored;
         rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
     }
     hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);

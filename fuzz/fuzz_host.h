@@ -50,9 +50,6 @@ void checkHandlesClosed(const HostStreams& streams, std::size_t firstCall, const
 // fltInfo on a handle the host opened itself, closed afterwards; the module's result.
 std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fileInfo);
 
-// The host's stride of a row.
-std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel);
-
 struct LoadOutcome {
     std::int32_t result;
     bool complete;  // every row of the described image is in the image

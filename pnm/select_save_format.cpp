@@ -40,7 +40,7 @@ std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state)
     state->extraSaveFlags = 0;
     state->headerLength = 0;
     state->order = 0;
-    state->rowOrder = 1;
+    state->rowOrder = topRowFirst;
     state->formatCode = request->formatCode;
     state->width = bitmap->width;
     state->height = bitmap->height;

@@ -122,7 +122,7 @@ void makeSource(const Source& source, Size size, std::int32_t rowOrder, HostImag
     image->record.bitmap.rowOrder = rowOrder;
     setPalette(image, source.palette);
     for (std::int32_t top = 0; top < size.height; ++top) {
-        const std::int32_t stored = rowOrder == 4 ? size.height - 1 - top : top;
+        const std::int32_t stored = rowOrder == bottomRowFirst ? size.height - 1 - top : top;
         std::uint8_t* row = image->pixels.data() + static_cast<std::size_t>(stored) * image->bytesPerLine;
         for (std::int32_t x = 0; x < size.width; ++x) {
             if (source.bitsPerPixel == 1) {
@@ -154,7 +154,7 @@ std::vector<Bytes> rowsFromTop(const HostImage& image)
 std::vector<Bytes> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
 {
     const std::int32_t height = image->record.bitmap.height;
-    const auto stride = static_cast<std::size_t>((std::int64_t{image->record.bitmap.width} * bitsPerPixel + 31) / 32 * 4);
+    const auto stride = static_cast<std::size_t>(hostRowStride(image->record.bitmap.width, bitsPerPixel));
     std::vector<Bytes> rows(static_cast<std::size_t>(height));
     std::uintptr_t context = 0;
     std::uint32_t flags = 0;
@@ -166,7 +166,7 @@ std::vector<Bytes> convertedRows(HostImage* image, std::int32_t bitsPerPixel)
     for (std::int32_t stored = 0; stored < height; ++stored) {
         EXPECT_EQ(hostConvertStrip(&image->record.bitmap, context, strip, stored, 1, flags, param1, 0, extra), Success);
         const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
+        const std::int32_t top = image->record.bitmap.rowOrder == bottomRowFirst ? height - 1 - stored : stored;
         rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
     }
     hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);
@@ -327,7 +327,7 @@ TEST_P(RoundTrip, LoadingTheSavedFileGivesTheConvertedPixels)
             ASSERT_EQ(loaded.record.bitmap.width, size.width);
             ASSERT_EQ(loaded.record.bitmap.height, size.height);
             ASSERT_EQ(loaded.bitsPerPixel, variant.bitsPerPixel);
-            EXPECT_EQ(loaded.record.bitmap.rowOrder, 1);
+            EXPECT_EQ(loaded.record.bitmap.rowOrder, topRowFirst);
 
             std::int32_t colorCount = 0;
             if (variant.bitsPerPixel == 1) colorCount = 2;

@@ -23,6 +23,3 @@ std::vector<PaletteEntry> grayPalette();
 // written. Empty (and a test failure) when a call fails.
 Bytes convertStrip(HostImage* image, std::int32_t targetBits, std::int32_t rowsPerStrip,
                    std::int32_t firstStoredRow);
-
-// The stride of a row of `width` pixels at the given depth.
-std::int32_t strideOf(std::int32_t width, std::int32_t bitsPerPixel);

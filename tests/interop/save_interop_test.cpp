@@ -167,7 +167,7 @@ void setPalette(HostImage* host, Palette palette)
 void makeHostImage(const SavedImage& image, std::int32_t bitsPerPixel, HostImage* host)
 {
     ASSERT_TRUE(allocateHostImage(host, image.width, image.height, bitsPerPixel));
-    host->record.bitmap.rowOrder = 4;
+    host->record.bitmap.rowOrder = bottomRowFirst;
     setPalette(host, image.palette);
     for (std::int32_t y = 0; y < image.height; ++y) {
         std::uint8_t* row =
