@@ -8,6 +8,7 @@
 
 #include "abi/entries.h"
 #include "abi/filter_codes.h"
+#include "runtime/context.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/protocol_check.h"
