@@ -77,7 +77,7 @@ struct Size {
 
 // Widths on both sides of a byte and of a 32-bit word, and the empty images.
 const Size sizes[] = {{1, 3}, {7, 2}, {9, 3}, {33, 4}, {0, 3}, {5, 0}};
-const std::int32_t rowOrders[] = {1, 4};
+const std::int32_t rowOrders[] = {topRowFirst, bottomRowFirst};
 
 // Values that do not repeat along a row or down a column, so a swapped or shifted row shows.
 std::uint8_t patternValue(std::int32_t x, std::int32_t y, int channel, int modulus)

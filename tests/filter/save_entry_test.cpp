@@ -120,7 +120,7 @@ TEST_F(SaveEntry, ExtraDataGoesLastWhenTheCodecSaysSo)
 
 TEST_F(SaveEntry, ABitmapStoredBottomFirstIsAskedForItsRowsFromTheLast)
 {
-    for (const std::int32_t rowOrder : {4, 1}) {
+    for (const std::int32_t rowOrder : {bottomRowFirst, topRowFirst}) {
         SCOPED_TRACE(rowOrder);
         fake.storedRowsAsked.clear();
         stripEndRows.clear();
