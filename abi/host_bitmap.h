@@ -12,6 +12,10 @@ struct PaletteEntry {
 };
 static_assert(sizeof(PaletteEntry) == 4, "palette entries are 4 bytes");
 
+// The orders of a bitmap's rows, as rowOrder (and FileInfo's) gives them.
+constexpr std::int32_t topRowFirst = 1;
+constexpr std::int32_t bottomRowFirst = 4;
+
 struct HostBitmap {
     std::uint8_t reserved0[0x0C];
     std::int32_t width;       // 0x0C
@@ -19,7 +23,7 @@ struct HostBitmap {
     std::uint8_t reserved1[0x28 - 0x14];
     std::int32_t colorCount;  // 0x28
     std::uint8_t reserved2[0x30 - 0x2C];
-    std::int32_t rowOrder;    // 0x30: 1 = first row is the top row; 4 = first row is the bottom row
+    std::int32_t rowOrder;    // 0x30: topRowFirst or bottomRowFirst
     std::int32_t order;       // 0x34
 };
 
@@ -29,3 +33,10 @@ static_assert(offsetof(HostBitmap, colorCount) == 0x28, "HostBitmap layout");
 static_assert(offsetof(HostBitmap, rowOrder) == 0x30, "HostBitmap layout");
 static_assert(offsetof(HostBitmap, order) == 0x34, "HostBitmap layout");
 static_assert(sizeof(HostBitmap) == 0x38, "HostBitmap ends after its last field");
+
+// The host's row stride: the bits of a row rounded up to whole 32-bit words, in bytes. In 64-bit
+// arithmetic, exact for every 32-bit width and depth; non-negative widths only.
+constexpr std::int64_t hostRowStride(std::int64_t width, std::int32_t bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "abi/host_bitmap.h"
+
 namespace {
 constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
 }
@@ -9,10 +11,8 @@ constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
 bool imageSizesFit(std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel)
 {
     if (width < 0 || height < 0 || bitsPerPixel <= 0) return false;
-    const std::int64_t rowBits = width * bitsPerPixel + 31;
-    if (rowBits > largest) return false;
-    const std::int64_t stride = (rowBits >> 3) & ~std::int64_t{3};
-    return stride * height <= largest;
+    if (width * bitsPerPixel + 31 > largest) return false;
+    return hostRowStride(width, bitsPerPixel) * height <= largest;
 }
 
 std::int32_t bytesPerLineFor(std::int32_t width, std::int32_t bitsPerPixel)

@@ -33,7 +33,7 @@ std::int32_t writeStrips(SaveRequest* request, MessageFunction saveMessage, std:
         // The file's rows go out top row first; a bitmap that stores its bottom row first is
         // asked for its stored rows from the last back.
         HostBitmap* bitmap = request->bitmap;
-        const std::int32_t storedRow = bitmap->rowOrder == 4 ? bitmap->height - 1 - row : row;
+        const std::int32_t storedRow = bitmap->rowOrder == bottomRowFirst ? bitmap->height - 1 - row : row;
         std::int32_t result = request->convertStrip(request->bitmap, conversion->convertContext,
                                                     conversion->stripBuffer, storedRow,
                                                     state->rowsPerStrip, conversion->convertFlags,

@@ -1,19 +1,17 @@
 #include <cstring>
 
 #include "pnm/codec.h"
+#include "pnm/variant_table.h"
 
 std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request)
 {
     std::memset(request->entries, 0, sizeof request->entries);
-    switch (state->variant) {
-    case 1:
-    case 4:
+    const PnmVariant* variant = pnmVariantByDigit(state->variant);
+    if (variant != nullptr && !variant->hasMaxValue) {
         // Entry 0 black, entry 1 white: the decoded bitmap rows hold 1 for white.
         std::memset(request->entries[1].color, 255, sizeof request->entries[1].color);
         request->count = state->colorCount;
-        break;
-    case 2:
-    case 5: {
+    } else if (variant != nullptr && variant->samplesPerPixel == 1) {
         // Samples of two bytes reach the host as 8-bit levels: their colorCount is 256, and so
         // the levels always fit the record.
         const std::int32_t count =
@@ -22,11 +20,8 @@ std::int32_t pnmGetPalette(FilterState* state, PaletteRequest* request)
             std::memset(request->entries[level].color, level, sizeof request->entries[level].color);
         }
         request->count = count;
-        break;
-    }
-    default:
+    } else {
         request->count = 0;
-        break;
     }
     return Success;
 }

@@ -67,7 +67,7 @@ std::int32_t pnmReadHeader(std::int32_t handle, FilterState* state)
     state->bitsPerPixel = variant->bitsPerPixel;
     state->colorCount = pnmColorCount(*variant, state->maxValue);
     state->order = 0;
-    state->rowOrder = 1;
+    state->rowOrder = topRowFirst;
     state->codecRowBytes = pnmCodecRowBytes(*variant, state->width, state->maxValue);
     state->pageCount = 1;
     state->pageNumber = 1;

@@ -252,39 +252,34 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
     auto* raw = static_cast<std::uint8_t*>(rowBuffer);
     const std::int32_t rowBytes = state->codecRowBytes;
     const PnmVariant* variant = pnmVariantByDigit(state->variant);
-    const bool wide = variant != nullptr && pnmHasWideSamples(*variant, state->maxValue);
+    if (variant == nullptr) return ReadFailed;
+    const bool wide = pnmHasWideSamples(*variant, state->maxValue);
 
     std::int32_t complete = 0;
-    switch (state->variant) {
-    case 1:
-        complete = readAsciiBitmapRow(handle, width, row, raw);
-        break;
-    case 2:
-    case 3:
-        complete = wide ? readAsciiSampleRow(handle, *state, row, raw,
-                                             WideSamples{pnmSampleReduction(state->maxValue)})
-                        : readAsciiSampleRow(handle, *state, row, raw, ByteSamples{});
-        break;
-    case 4:
+    if (variant->isAscii) {
+        if (!variant->hasMaxValue) {
+            complete = readAsciiBitmapRow(handle, width, row, raw);
+        } else {
+            complete = wide ? readAsciiSampleRow(handle, *state, row, raw,
+                                                 WideSamples{pnmSampleReduction(state->maxValue)})
+                            : readAsciiSampleRow(handle, *state, row, raw, ByteSamples{});
+        }
+    } else if (!variant->hasMaxValue) {
         if (streamRead(handle, raw, rowBytes) == rowBytes) {
             pnmComplementBytes(row, raw, rowBytes);
             complete = width;
         }
-        break;
-    default:
+    } else if (wide) {
         // Two-byte samples go through the row buffer, one-byte samples straight to the strip.
-        if (wide) {
-            if (streamRead(handle, raw, rowBytes) == rowBytes) {
-                pnmReduceWideSamples(row, raw, rowBytes / 2, state->maxValue);
-                complete = width;
-            }
-        } else if (streamRead(handle, row, rowBytes) == rowBytes) {
+        if (streamRead(handle, raw, rowBytes) == rowBytes) {
+            pnmReduceWideSamples(row, raw, rowBytes / 2, state->maxValue);
             complete = width;
         }
-        break;
+    } else if (streamRead(handle, row, rowBytes) == rowBytes) {
+        complete = width;
     }
     if (complete != width) return ReadFailed;
     // Wide samples were clamped before their reduction.
-    if (state->variant != 1 && state->variant != 4 && !wide) pnmClampSamples(row, rowBytes, state->maxValue);
+    if (variant->hasMaxValue && !wide) pnmClampSamples(row, rowBytes, state->maxValue);
     return Success;
 }

@@ -10,18 +10,6 @@
 
 namespace {
 
-// The raw row the encoder builds: two bytes per pixel of text for "P1" and "P2", whole bytes of
-// bits for "P4", one byte per sample otherwise.
-std::int64_t saveRowBytes(const PnmVariant& variant, std::int64_t width)
-{
-    switch (variant.digit) {
-    case 1:
-    case 2: return 2 * width;
-    case 4: return (width + 7) / 8;
-    default: return width * (variant.bitsPerPixel / 8);
-    }
-}
-
 // The graymap's maximum: the largest colour byte of the palette's first `count` entries.
 std::int32_t paletteMaximum(const PaletteEntry* entries, std::int32_t count)
 {
@@ -40,7 +28,7 @@ std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state)
     state->extraSaveFlags = 0;
     state->headerLength = 0;
     state->order = 0;
-    state->rowOrder = 1;
+    state->rowOrder = topRowFirst;
     state->formatCode = request->formatCode;
     state->width = bitmap->width;
     state->height = bitmap->height;
@@ -48,7 +36,7 @@ std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state)
     const PnmVariant* variant = pnmVariantByFormatCode(request->formatCode);
     if (variant == nullptr || request->bitsPerPixel != variant->bitsPerPixel) return BitsMismatch;
     // Only what the reader takes back is written.
-    const std::int64_t rowBytes = saveRowBytes(*variant, state->width);
+    const std::int64_t rowBytes = pnmSaveRowBytes(*variant, state->width);
     if (!imageSizesFit(state->width, state->height, variant->bitsPerPixel) ||
         rowBytes > std::numeric_limits<std::int32_t>::max()) {
         return BitsMismatch;
@@ -57,9 +45,9 @@ std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state)
     state->variant = variant->digit;
     state->codecRowBytes = static_cast<std::int32_t>(rowBytes);
 
-    if (variant->bitsPerPixel == 1) {
+    if (!variant->hasMaxValue) {
         state->colorCount = 2;
-    } else if (variant->bitsPerPixel == 8) {
+    } else if (variant->samplesPerPixel == 1) {
         // The palette has room for 256 entries; a count beyond that, or below 0, says no more.
         const std::int32_t count = std::clamp<std::int32_t>(bitmap->colorCount, 0, paletteCapacity);
         PaletteEntry palette[paletteCapacity];

@@ -5,13 +5,26 @@
 namespace {
 
 const PnmVariant variants[] = {
-    {1, AsciiBitmap, 1, false, true},
-    {2, AsciiGraymap, 8, true, true},
-    {3, AsciiPixmap, 24, true, true},
-    {4, BinaryBitmap, 1, false, false},
-    {5, BinaryGraymap, 8, true, false},
-    {6, BinaryPixmap, 24, true, false},
+    // digit, magic, formatCode, isAscii, samplesPerPixel, bitsPerPixel, hasMaxValue, load, save
+    {1, "P1", AsciiBitmap, true, 1, 1, false, 8, 16},
+    {2, "P2", AsciiGraymap, true, 1, 8, true, 8, 16},
+    {3, "P3", AsciiPixmap, true, 3, 24, true, 24, 24},
+    {4, "P4", BinaryBitmap, false, 1, 1, false, 1, 1},
+    {5, "P5", BinaryGraymap, false, 1, 8, true, 8, 8},
+    {6, "P6", BinaryPixmap, false, 3, 24, true, 24, 24},
 };
+
+// Whole bytes of a row of `width` pixels at `bitsPerPixel`.
+std::int64_t rowBytes(std::int64_t width, std::int32_t bitsPerPixel)
+{
+    return (width * bitsPerPixel + 7) / 8;
+}
+
+// Only the binary rasters hold two bytes per sample; the ASCII readers reduce them as they go.
+bool holdsTwoByteSamples(const PnmVariant& variant, std::int32_t maxValue)
+{
+    return !variant.isAscii && pnmHasWideSamples(variant, maxValue);
+}
 
 }  // namespace
 
@@ -36,22 +49,23 @@ bool pnmHasWideSamples(const PnmVariant& variant, std::int32_t maxValue)
 
 std::int32_t pnmRasterBitsPerPixel(const PnmVariant& variant, std::int32_t maxValue)
 {
-    const bool twoBytes = !variant.isAscii && pnmHasWideSamples(variant, maxValue);
-    return twoBytes ? 2 * variant.bitsPerPixel : variant.bitsPerPixel;
+    return holdsTwoByteSamples(variant, maxValue) ? 2 * variant.bitsPerPixel : variant.bitsPerPixel;
 }
 
 std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width, std::int32_t maxValue)
 {
-    switch (variant.digit) {
-    case 1: return width;
-    case 4: return (width + 7) / 8;
-    default: return (width * pnmRasterBitsPerPixel(variant, maxValue)) / 8;
-    }
+    const std::int32_t bits = holdsTwoByteSamples(variant, maxValue) ? 2 * variant.loadRowBits : variant.loadRowBits;
+    return static_cast<std::int32_t>(rowBytes(width, bits));
+}
+
+std::int64_t pnmSaveRowBytes(const PnmVariant& variant, std::int64_t width)
+{
+    return rowBytes(width, variant.saveRowBits);
 }
 
 std::int32_t pnmColorCount(const PnmVariant& variant, std::int32_t maxValue)
 {
-    if (variant.bitsPerPixel == 1) return 2;
-    if (variant.bitsPerPixel == 8) return pnmHasWideSamples(variant, maxValue) ? 256 : maxValue + 1;
+    if (!variant.hasMaxValue) return 2;
+    if (variant.samplesPerPixel == 1) return pnmHasWideSamples(variant, maxValue) ? 256 : maxValue + 1;
     return 0;
 }

@@ -1,14 +1,19 @@
-// The six PNM variants, by the digit of their magic ("P1" to "P6").
+// The six PNM variants, by the digit of their magic ("P1" to "P6"): every fact of a variant that
+// the reader, the writers, the palette, the save selection and pnmhost act on is a field here.
 #pragma once
 
 #include <cstdint>
 
 struct PnmVariant {
-    std::int32_t digit;         // the magic digit, also the state's variant
+    std::int32_t digit;            // the magic digit, also the state's variant
+    const char* magic;             // "P1" to "P6"
     std::int32_t formatCode;
-    std::int32_t bitsPerPixel;  // of the host's rows
-    bool hasMaxValue;           // graymaps and pixmaps; the bitmaps' header ends after the height
-    bool isAscii;
+    bool isAscii;                  // plain: decimal text; else raw bytes
+    std::int32_t samplesPerPixel;  // 3 for the pixmaps, 1 for the others
+    std::int32_t bitsPerPixel;     // of the host's rows
+    bool hasMaxValue;              // graymaps and pixmaps; the bitmaps' header ends after the height
+    std::int32_t loadRowBits;      // per pixel, of the codec's row on load (one-byte samples)
+    std::int32_t saveRowBits;      // per pixel, of the codec's row on save
 };
 
 // The variant of a magic digit 1 to 6, else null.
@@ -24,12 +29,16 @@ constexpr std::int32_t pnmLargestMaxValue = 65535;
 // Whether a graymap or pixmap of this maximum has samples of two bytes (of more than 8 bits).
 bool pnmHasWideSamples(const PnmVariant& variant, std::int32_t maxValue);
 
-// The codec's raw row for this variant, width and maximum: one byte per pixel for "P1" (the ASCII
-// bitmap reader takes at most one character per missing pixel), whole bytes of bits for "P4", one
-// byte per sample for "P2" and "P3" (the bound of their reads), and one or two per sample for "P5"
-// and "P6". Exact for every width that passes imageSizesFit at the bits per pixel of the raster
-// (pnmRasterBitsPerPixel).
+// The codec's raw row on load for this variant, width and maximum: one byte per pixel for "P1"
+// (the ASCII bitmap reader takes at most one character per missing pixel), whole bytes of bits
+// for "P4", one byte per sample for "P2" and "P3" (the bound of their reads), and one or two per
+// sample for "P5" and "P6". Exact for every width that passes imageSizesFit at the bits per pixel
+// of the raster (pnmRasterBitsPerPixel).
 std::int32_t pnmCodecRowBytes(const PnmVariant& variant, std::int32_t width, std::int32_t maxValue);
+// The raw row the encoder builds: two bytes per pixel of text for "P1" and "P2" (a digit and its
+// blank), whole bytes of bits for "P4", one byte per sample otherwise. Wider than 32 bits, so that
+// the caller can refuse a row that no 32-bit size holds.
+std::int64_t pnmSaveRowBytes(const PnmVariant& variant, std::int64_t width);
 // Bits per pixel of a binary raster as the file holds it (twice the host's for two-byte samples);
 // the host's bits per pixel for the ASCII rasters, whose rows are text.
 std::int32_t pnmRasterBitsPerPixel(const PnmVariant& variant, std::int32_t maxValue);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pnm/codec.h"
+#include "pnm/variant_table.h"
 #include "runtime/context.h"
 
 namespace {
@@ -14,6 +15,11 @@ constexpr std::size_t headerBufferSize = 50;
 std::int32_t pnmWriteHeader(SaveRequest*, std::int32_t handle, FilterState* state)
 {
     if (streamSeek(handle, 0, 0) < 0) return WriteFailed;
+    const PnmVariant* variant = pnmVariantByDigit(state->variant);
+    if (variant == nullptr) {
+        state->headerLength = 0;
+        return WriteFailed;
+    }
     char header[headerBufferSize];
     std::memset(header, 0, sizeof header);
     const auto width = static_cast<unsigned>(state->width);
@@ -22,26 +28,16 @@ std::int32_t pnmWriteHeader(SaveRequest*, std::int32_t handle, FilterState* stat
     // refuses, so that a file cut short by a failure never passes for an image; after the last
     // row the row encoder writes it again, with its maximum. Until then no header has been
     // written. A pixmap without rows has no last row: its first header is its final one.
-    const bool pixmap = state->variant == 3 || state->variant == 6;
+    const bool pixmap = variant->samplesPerPixel == 3;
     const bool rowsToCome = pixmap && state->headerLength == 0 && state->height > 0;
     const auto maximum = rowsToCome ? 0u : static_cast<unsigned>(state->maxValue);
-    switch (state->variant) {
-    case 1:
-    case 4:
-        std::snprintf(header, sizeof header, "P%d%c%c KORV Labs.%c%u %u%c", static_cast<int>(state->variant),
-                      10, 35, 10, width, height, 10);
-        break;
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-        std::snprintf(header, sizeof header, "P%d%c%c KORV Labs.%c%u %u%c%03u%c",
-                      static_cast<int>(state->variant), 10, 35, 10, width, height, 10, maximum, 10);
-        break;
-    default:
-        break;
+    if (!variant->hasMaxValue) {
+        std::snprintf(header, sizeof header, "%s%c%c KORV Labs.%c%u %u%c", variant->magic, 10, 35, 10, width,
+                      height, 10);
+    } else {
+        std::snprintf(header, sizeof header, "%s%c%c KORV Labs.%c%u %u%c%03u%c", variant->magic, 10, 35, 10,
+                      width, height, 10, maximum, 10);
     }
     state->headerLength = static_cast<std::int32_t>(std::strlen(header));
-    if (state->headerLength == 0) return WriteFailed;
     return streamWrite(handle, header, state->headerLength) == state->headerLength ? Success : WriteFailed;
 }

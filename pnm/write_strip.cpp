@@ -5,6 +5,7 @@
 
 #include "pnm/codec.h"
 #include "pnm/complement.h"
+#include "pnm/variant_table.h"
 #include "runtime/context.h"
 
 namespace {
@@ -140,21 +141,21 @@ std::int32_t pnmWriteStrip(SaveRequest* request, std::int32_t handle, FilterStat
 {
     const auto* row = static_cast<const std::uint8_t*>(stripBuffer);
     auto* buffer = static_cast<std::uint8_t*>(rowBuffer);
+    const PnmVariant* variant = pnmVariantByDigit(state->variant);
+    if (variant == nullptr) return WriteFailed;
     bool written = false;
-    switch (state->variant) {
-    case 1: written = writeAsciiBitmapRow(handle, *state, row, buffer); break;
-    case 4: written = writeBinaryBitmapRow(handle, *state, row, buffer); break;
-    case 2:
-    case 3: written = writeAsciiSampleRow(handle, *state, row, buffer); break;
-    case 5:
-    case 6: written = writeAll(handle, row, state->codecRowBytes); break;
-    default: return WriteFailed;
+    if (!variant->hasMaxValue) {
+        written = variant->isAscii ? writeAsciiBitmapRow(handle, *state, row, buffer)
+                                   : writeBinaryBitmapRow(handle, *state, row, buffer);
+    } else {
+        written = variant->isAscii ? writeAsciiSampleRow(handle, *state, row, buffer)
+                                   : writeAll(handle, row, state->codecRowBytes);
     }
     if (!written) return WriteFailed;
 
     // A pixmap's header went out with the maximum '000'; after its last row it is written again,
     // over the first and of the same length, with its real maximum.
-    const bool pixmap = state->variant == 3 || state->variant == 6;
+    const bool pixmap = variant->samplesPerPixel == 3;
     if (pixmap && stripEndRow == state->height) {
         if (streamSeek(handle, 0, 0) < 0) return WriteFailed;
         return pnmWriteHeader(request, handle, state);

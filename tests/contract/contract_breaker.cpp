@@ -154,7 +154,7 @@ std::int32_t breakingSave(SaveRequest* request)
         return Success;
     case endTwice: begin(); end(); end(); break;
     case dirtyBeforeBegin: extra = 0x99; begin(); break;
-    case writesSaveBitmap: bitmap->rowOrder = 4; begin(); end(); break;
+    case writesSaveBitmap: bitmap->rowOrder = bottomRowFirst; begin(); end(); break;
     case writesFormatCode: begin(); end(); request->formatCode = 103; break;
     default: break;
     }

@@ -111,7 +111,7 @@ TEST_F(InfoEntry, DescribesABinaryPixmap)
     EXPECT_EQ(fileInfo.height, 2);
     EXPECT_EQ(fileInfo.bitsPerPixel, 24);
     EXPECT_EQ(fileInfo.imageSize, 24);
-    EXPECT_EQ(fileInfo.rowOrder, 1);
+    EXPECT_EQ(fileInfo.rowOrder, topRowFirst);
     EXPECT_EQ(fileInfo.order, 0);
     EXPECT_EQ(fileInfo.pageNumber, 1);
     EXPECT_EQ(fileInfo.pageCount, 1);

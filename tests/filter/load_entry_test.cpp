@@ -125,7 +125,7 @@ TEST_F(LoadEntry, DeliversEachRowAsAStripWithItsFlags)
         EXPECT_EQ(delivery.rowCount, 1);
         EXPECT_EQ(delivery.stripBuffer, image.deliveries[0].stripBuffer);
         EXPECT_EQ(delivery.callbackUserData, 0xC0FFEEu);
-        EXPECT_EQ(delivery.bitmapRowOrder, 1);
+        EXPECT_EQ(delivery.bitmapRowOrder, topRowFirst);
         EXPECT_EQ(delivery.bitmapOrder, 0);
         EXPECT_EQ(delivery.bytes.size(), 4u);
     }

@@ -77,7 +77,7 @@ struct Size {
 
 // Widths on both sides of a byte and of a 32-bit word, and the empty images.
 const Size sizes[] = {{1, 3}, {7, 2}, {9, 3}, {33, 4}, {0, 3}, {5, 0}};
-const std::int32_t rowOrders[] = {1, 4};
+const std::int32_t rowOrders[] = {topRowFirst, bottomRowFirst};
 
 // The source's pixels at its own depth, its stored rows in the given row order; the pattern is
 // laid out by top row, so both orders show the same picture.
@@ -87,7 +87,7 @@ void makeSource(const Source& source, Size size, std::int32_t rowOrder, HostImag
     image->record.bitmap.rowOrder = rowOrder;
     ASSERT_TRUE(setPalette(image, source.palette));
     for (std::int32_t top = 0; top < size.height; ++top) {
-        const std::int32_t stored = rowOrder == 4 ? size.height - 1 - top : top;
+        const std::int32_t stored = rowOrder == bottomRowFirst ? size.height - 1 - top : top;
         std::uint8_t* row = image->pixels.data() + static_cast<std::size_t>(stored) * image->bytesPerLine;
         for (std::int32_t x = 0; x < size.width; ++x) {
             if (source.bitsPerPixel == 1) {
@@ -231,7 +231,7 @@ TEST_P(RoundTrip, LoadingTheSavedFileGivesTheConvertedPixels)
             ASSERT_EQ(loaded.record.bitmap.width, size.width);
             ASSERT_EQ(loaded.record.bitmap.height, size.height);
             ASSERT_EQ(loaded.bitsPerPixel, variant.bitsPerPixel);
-            EXPECT_EQ(loaded.record.bitmap.rowOrder, 1);
+            EXPECT_EQ(loaded.record.bitmap.rowOrder, topRowFirst);
 
             std::int32_t colorCount = 0;
             if (variant.bitsPerPixel == 1) colorCount = 2;

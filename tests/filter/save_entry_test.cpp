@@ -120,7 +120,7 @@ TEST_F(SaveEntry, ExtraDataGoesLastWhenTheCodecSaysSo)
 
 TEST_F(SaveEntry, ABitmapStoredBottomFirstIsAskedForItsRowsFromTheLast)
 {
-    for (const std::int32_t rowOrder : {4, 1}) {
+    for (const std::int32_t rowOrder : {bottomRowFirst, topRowFirst}) {
         SCOPED_TRACE(rowOrder);
         fake.storedRowsAsked.clear();
         stripEndRows.clear();
@@ -128,11 +128,11 @@ TEST_F(SaveEntry, ABitmapStoredBottomFirstIsAskedForItsRowsFromTheLast)
         fake.bitmap.bitmap.rowOrder = rowOrder;
         EXPECT_EQ(run(), Success);
         const std::vector<std::int32_t> expected =
-            rowOrder == 4 ? std::vector<std::int32_t>{2, 1, 0} : std::vector<std::int32_t>{0, 1, 2};
+            rowOrder == bottomRowFirst ? std::vector<std::int32_t>{2, 1, 0} : std::vector<std::int32_t>{0, 1, 2};
         EXPECT_EQ(fake.storedRowsAsked, expected);
         EXPECT_EQ(stripEndRows, (std::vector<std::int32_t>{1, 2, 3}));
         // The file's first row is the image's top row.
-        EXPECT_EQ(written().substr(24, 2), rowOrder == 4 ? "\x02\x02" : std::string("\x00\x00", 2));
+        EXPECT_EQ(written().substr(24, 2), rowOrder == bottomRowFirst ? "\x02\x02" : std::string("\x00\x00", 2));
     }
 }
 

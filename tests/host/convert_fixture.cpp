@@ -37,11 +37,6 @@ std::vector<PaletteEntry> grayPalette()
     return entries;
 }
 
-std::int32_t strideOf(std::int32_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 Bytes convertStrip(HostImage* image, std::int32_t targetBits, std::int32_t rowsPerStrip,
                    std::int32_t firstStoredRow)
 {
@@ -57,7 +52,7 @@ Bytes convertStrip(HostImage* image, std::int32_t targetBits, std::int32_t rowsP
         return {};
     }
     const std::size_t size =
-        static_cast<std::size_t>(strideOf(bitmap->width, targetBits)) * rowsPerStrip;
+        static_cast<std::size_t>(hostRowStride(bitmap->width, targetBits)) * rowsPerStrip;
     std::memset(buffer, 0xCD, size);
     Bytes strip;
     if (hostConvertStrip(bitmap, context, buffer, firstStoredRow, rowsPerStrip, flags, param1, 0,

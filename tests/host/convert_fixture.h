@@ -24,9 +24,6 @@ std::vector<PaletteEntry> grayPalette();
 Bytes convertStrip(HostImage* image, std::int32_t targetBits, std::int32_t rowsPerStrip,
                    std::int32_t firstStoredRow);
 
-// The stride of a row of `width` pixels at the given depth.
-std::int32_t strideOf(std::int32_t width, std::int32_t bitsPerPixel);
-
 // One row of `width` pixels at sourceBits, with its palette, converted to targetBits.
 struct RowConversionCase {
     const char* name;

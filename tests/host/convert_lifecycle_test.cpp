@@ -25,7 +25,7 @@ std::uintptr_t param(const void* pointer)
 std::unique_ptr<HostImage> grayImage(std::int32_t width, std::int32_t height)
 {
     return makeImage(width, height, 8, {},
-                     Bytes(static_cast<std::size_t>(strideOf(width, 8)) * height, 0x80));
+                     Bytes(static_cast<std::size_t>(hostRowStride(width, 8)) * height, 0x80));
 }
 
 void expectUntouched(const ModuleSide& side)

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::int32_t topRowFirst = 1;
-constexpr std::int32_t bottomRowFirst = 4;
-
 // Width 2, height 3, 8 bits without palette, so that a row converts to 8 bits unchanged. The rows
 // are written by their place from the top, as the host sees them, whatever the storage order.
 std::unique_ptr<HostImage> threeRowImage(std::int32_t rowOrder)

@@ -132,7 +132,7 @@ TEST(HostConvertTables, PaletteKeepingItsFirstEntries)
             for (std::int32_t width : widths) {
                 SCOPED_TRACE(::testing::Message() << palette.name << ", " << kept
                                                   << " kept, width " << width);
-                const std::int32_t stride = strideOf(width, 8);
+                const auto stride = static_cast<std::int32_t>(hostRowStride(width, 8));
                 auto format = makeImage(width, 1, 8, entries, Bytes(static_cast<std::size_t>(stride), 0));
                 HostBitmap* bitmap = &format->record.bitmap;
                 const auto param1 = reinterpret_cast<std::uintptr_t>(format.get());

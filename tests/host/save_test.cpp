@@ -81,7 +81,7 @@ std::int32_t fakeSaveEntry(SaveRequest* request)
     std::int32_t result = seen.beginConvert(bitmap, &context, seen.bitsPerPixel, &flags, &buffer,
                                             fake.rowsPerStrip, seen.convertParam1,
                                             seen.convertParam2, &extra);
-    const std::size_t stride = static_cast<std::size_t>(strideOf(bitmap->width, seen.bitsPerPixel));
+    const std::size_t stride = static_cast<std::size_t>(hostRowStride(bitmap->width, seen.bitsPerPixel));
     for (std::int32_t row = 0; result == Success && row < bitmap->height; row += fake.rowsPerStrip) {
         result = seen.convertStrip(bitmap, context, buffer, row, fake.rowsPerStrip, flags,
                                    seen.convertParam1, seen.convertParam2, extra);
@@ -107,7 +107,7 @@ std::unique_ptr<HostImage> bottomFirstImage()
                            {0x10, 0x10, 0x10, 0xFF, 0x00, 0x00, 0, 0,    // stored 0: the bottom row
                             0x20, 0x20, 0x20, 0x00, 0xFF, 0x00, 0, 0,    // stored 1
                             0x30, 0x30, 0x30, 0x00, 0x00, 0xFF, 0, 0});  // stored 2: the top row
-    image->record.bitmap.rowOrder = 4;
+    image->record.bitmap.rowOrder = bottomRowFirst;
     return image;
 }
 

@@ -121,17 +121,12 @@ std::int32_t bitsPerPixelOf(const PlainImage& reference)
     }
 }
 
-std::int32_t hostStride(std::int32_t width, std::int32_t bitsPerPixel)
-{
-    return static_cast<std::int32_t>((std::int64_t{width} * bitsPerPixel + 31) / 32 * 4);
-}
-
 // The row as the module must deliver it: bitmap bits most significant first with 1 for white (the
 // file's 0), one byte per gray sample, R, G, B per colour pixel; zeros past the pixels.
 std::vector<std::uint8_t> expectedRow(const PlainImage& reference, std::int32_t y)
 {
     const std::int32_t bitsPerPixel = bitsPerPixelOf(reference);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(hostStride(reference.width, bitsPerPixel)),
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(hostRowStride(reference.width, bitsPerPixel)),
                                   0);
     for (std::int32_t x = 0; x < reference.width; ++x) {
         if (reference.variant == 1) {
@@ -260,7 +255,7 @@ void loadAgainstReference(const ManifestEntry& entry, PlainImage* reference, Hos
     ASSERT_EQ(image->record.bitmap.width, reference->width);
     ASSERT_EQ(image->record.bitmap.height, reference->height);
     ASSERT_EQ(image->bitsPerPixel, bitsPerPixel);
-    ASSERT_EQ(image->bytesPerLine, hostStride(reference->width, bitsPerPixel));
+    ASSERT_EQ(image->bytesPerLine, hostRowStride(reference->width, bitsPerPixel));
     ASSERT_EQ(image->pixels.size(),
               static_cast<std::size_t>(image->bytesPerLine) * static_cast<std::size_t>(reference->height));
     expectPalette(*image, expectedPalette(*reference));

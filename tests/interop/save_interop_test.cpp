@@ -141,7 +141,7 @@ std::uint32_t largestSample(const SavedImage& image)
 void makeHostImage(const SavedImage& image, std::int32_t bitsPerPixel, HostImage* host)
 {
     ASSERT_TRUE(allocateHostImage(host, image.width, image.height, bitsPerPixel));
-    host->record.bitmap.rowOrder = 4;
+    host->record.bitmap.rowOrder = bottomRowFirst;
     ASSERT_TRUE(setPalette(host, image.palette));
     for (std::int32_t y = 0; y < image.height; ++y) {
         std::uint8_t* row =

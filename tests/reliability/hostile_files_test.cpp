@@ -25,7 +25,6 @@
 namespace {
 
 using reliability::Bytes;
-using reliability::hostStride;
 using reliability::SampleFile;
 using reliability::sampleFiles;
 using reliability::wideSampleFiles;
@@ -315,7 +314,7 @@ TEST_P(HostileFiles, GetTheirResultAndLeaveNothingBehind)
             EXPECT_EQ(fileInfo.height, file.height);
         }
         EXPECT_EQ(fileInfo.bitsPerPixel, file.bitsPerPixel);
-        stride = hostStride(fileInfo.width, fileInfo.bitsPerPixel);
+        stride = hostRowStride(fileInfo.width, fileInfo.bitsPerPixel);
         EXPECT_EQ(fileInfo.imageSize, stride * fileInfo.height);
     }
     host.streams.closeFunction(handle, host.streams.closeUserValue);

@@ -67,10 +67,4 @@ inline const std::vector<SampleFile>& wideSampleFiles()
     return files;
 }
 
-// The host's stride: a row's bits in whole 32-bit words.
-inline std::int64_t hostStride(std::int64_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 }  // namespace reliability

@@ -41,7 +41,7 @@ inline ConvertedRows convertedRows(HostImage* image, std::int32_t bitsPerPixel)
             break;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(strip);
-        const std::int32_t top = image->record.bitmap.rowOrder == 4 ? height - 1 - stored : stored;
+        const std::int32_t top = image->record.bitmap.rowOrder == bottomRowFirst ? height - 1 - stored : stored;
         converted.rows[static_cast<std::size_t>(top)].assign(bytes, bytes + stride);
     }
     hostEndConvert(&image->record.bitmap, &context, &flags, &strip, &extra);

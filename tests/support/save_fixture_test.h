@@ -107,7 +107,7 @@ protected:
         std::memset(&fake.bitmap, 0, sizeof fake.bitmap);
         fake.bitmap.bitmap.width = width;
         fake.bitmap.bitmap.height = height;
-        fake.bitmap.bitmap.rowOrder = 1;
+        fake.bitmap.bitmap.rowOrder = topRowFirst;
         fake.storedRows = std::move(rows);
         request = SaveRequest{};
         request.fileName = fileName;

@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr std::int32_t bottomRowFirst = 4;
-
-}  // namespace
-
-std::int64_t hostRowStride(std::int64_t width, std::int32_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height,
                        std::int32_t bitsPerPixel)
 {
@@ -24,7 +13,7 @@ bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height
     std::memset(&image->record, 0, sizeof image->record);
     image->record.bitmap.width = width;
     image->record.bitmap.height = height;
-    image->record.bitmap.rowOrder = 1;
+    image->record.bitmap.rowOrder = topRowFirst;
     image->bitsPerPixel = bitsPerPixel;
     image->bytesPerLine = static_cast<std::int32_t>(stride);
     image->deliveries.clear();

@@ -1,6 +1,6 @@
 // The host's bitmap with its pixels: the kernel's bitmap record that the module sees, and rows of
-// bytesPerLine bytes at 1, 8 or 24 bits per pixel, stored in the order its rowOrder gives (1: top
-// row first, 4: bottom row first). Its palette lives in the kernel record.
+// bytesPerLine bytes at 1, 8 or 24 bits per pixel, stored in the order its rowOrder gives
+// (topRowFirst or bottomRowFirst). Its palette lives in the kernel record.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,6 @@ struct HostImage {
     std::int32_t stopAnswer;
 };
 
-// The host's stride: the bits of a row in whole 32-bit words.
-std::int64_t hostRowStride(std::int64_t width, std::int32_t bitsPerPixel);
 // Sizes the image and zero-fills its record, pixels and palette. False when it cannot be held.
 bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height,
                        std::int32_t bitsPerPixel);

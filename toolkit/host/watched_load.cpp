@@ -52,7 +52,7 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
     } else {
         countedOnly.bitmap.width = outcome.info.width;
         countedOnly.bitmap.height = outcome.info.height;
-        countedOnly.bitmap.rowOrder = 1;
+        countedOnly.bitmap.rowOrder = topRowFirst;
     }
     RowLoad load{image, &outcome.info, 0, false, watcher};
     PageOptions pageOptions{};

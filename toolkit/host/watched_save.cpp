@@ -36,7 +36,7 @@ std::int32_t convertWatched(HostBitmap* bitmap, std::uintptr_t convertContext, v
     const std::int32_t height = bitmap->height;
     // The module asks for stored rows; a bottom-first bitmap counts down, but the rows done are
     // as many either way.
-    const std::int32_t fromTop = bitmap->rowOrder == 4 ? height - 1 - firstStoredRow : firstStoredRow;
+    const std::int32_t fromTop = bitmap->rowOrder == bottomRowFirst ? height - 1 - firstStoredRow : firstStoredRow;
     std::int32_t done = fromTop + rowsPerStrip;
     if (done > height) done = height;
     tellRowsDone(saveOf(convertParam2).watcher, done, height);

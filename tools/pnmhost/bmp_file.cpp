@@ -62,7 +62,7 @@ bool writeBmpFile(const std::string& path, HostImage* image)
     out << bmpHeader(width, height, static_cast<std::uint32_t>(rasterBytes));
     std::string row(static_cast<std::size_t>(stride), '\0');
     for (std::int32_t y = height - 1; y >= 0 && out; --y) {
-        const std::int32_t stored = bitmap->rowOrder == 4 ? height - 1 - y : y;
+        const std::int32_t stored = bitmap->rowOrder == bottomRowFirst ? height - 1 - y : y;
         if (hostConvertStrip(bitmap, context, strip, stored, 1, flags, param, 0, extraData) != Success) {
             out.setstate(std::ios::failbit);
             break;

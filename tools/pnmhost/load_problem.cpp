@@ -1,6 +1,7 @@
 #include "tools/pnmhost/load_problem.h"
 
 #include "abi/filter_codes.h"
+#include "pnm/variant_table.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/plain_raster.h"
 #include "tools/pnmhost/refusal_text.h"
@@ -9,7 +10,8 @@ namespace {
 
 bool isPlainVariant(std::int32_t formatCode)
 {
-    return formatCode == AsciiBitmap || formatCode == AsciiGraymap || formatCode == AsciiPixmap;
+    const PnmVariant* variant = pnmVariantByFormatCode(formatCode);
+    return variant != nullptr && variant->isAscii;
 }
 
 std::string rowText(const char* what, const LoadOutcome& outcome)

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "abi/filter_codes.h"
+#include "pnm/variant_table.h"
 
 namespace {
 
@@ -28,26 +29,15 @@ std::int32_t plainFormOf(std::int32_t formatCode)
 std::int32_t formatCodeForMagic(const std::string& magic)
 {
     if (magic.size() != 2 || (magic[0] != 'P' && magic[0] != 'p')) return 0;
-    switch (magic[1]) {
-    case '1': return AsciiBitmap;
-    case '2': return AsciiGraymap;
-    case '3': return AsciiPixmap;
-    case '4': return BinaryBitmap;
-    case '5': return BinaryGraymap;
-    case '6': return BinaryPixmap;
-    default: return 0;
-    }
+    const PnmVariant* variant = pnmVariantByDigit(magic[1] - '0');
+    return variant == nullptr ? 0 : variant->formatCode;
 }
 
 std::int32_t bitsPerPixelForFormatCode(std::int32_t formatCode)
 {
-    switch (formatCode) {
-    case AsciiBitmap:
-    case BinaryBitmap: return 1;
-    case AsciiGraymap:
-    case BinaryGraymap: return 8;
-    default: return 24;
-    }
+    // A code of no variant is taken for a pixmap's, the deepest.
+    const PnmVariant* variant = pnmVariantByFormatCode(formatCode);
+    return variant == nullptr ? 24 : variant->bitsPerPixel;
 }
 
 std::int32_t chooseFormatCode(std::int32_t to, const std::string& outName, bool ascii,
@@ -64,11 +54,9 @@ std::int32_t chooseFormatCode(std::int32_t to, const std::string& outName, bool 
 
 const char* extensionForFormatCode(std::int32_t formatCode)
 {
-    switch (bitsPerPixelForFormatCode(formatCode)) {
-    case 1: return ".pbm";
-    case 8: return ".pgm";
-    default: return ".ppm";
-    }
+    const PnmVariant* variant = pnmVariantByFormatCode(formatCode);
+    if (variant == nullptr || variant->samplesPerPixel == 3) return ".ppm";
+    return variant->hasMaxValue ? ".pgm" : ".pbm";
 }
 
 bool namesBmpFile(const std::string& name)

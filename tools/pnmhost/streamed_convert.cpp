@@ -167,7 +167,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     StreamedLoad load{KernelBitmap{}, &info, &pipe, &save, std::thread(), 0, false, false};
     load.record.bitmap.width = info.width;
     load.record.bitmap.height = info.height;
-    load.record.bitmap.rowOrder = 1;
+    load.record.bitmap.rowOrder = topRowFirst;
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
     LoadRequest request = hostLoadRequest(inName, &load.record.bitmap, pipeStrip,
