@@ -14,34 +14,21 @@ StreamCounts& countsOf(std::uintptr_t user)
 std::int32_t forwardOpen(const char* name, std::int32_t flags, std::int32_t mode, std::uintptr_t user)
 {
     const std::int32_t handle = kernelOpen(name, flags, mode, 0);
-    StreamCounts& counts = countsOf(user);
-    if (handle == -1) {
-        ++counts.failedOpens;
-    } else {
-        ++counts.opens;
-        counts.position = 0;
-        if ((flags & 3) != 0) ++counts.writingOpens;
-    }
+    if (handle != -1) countsOf(user).position = 0;
     return handle;
 }
 
 std::int32_t forwardRead(std::int32_t handle, void* buffer, std::int32_t count, std::uintptr_t user)
 {
     const std::int32_t done = kernelRead(handle, buffer, count, 0);
-    if (done > 0) {
-        countsOf(user).bytesRead += done;
-        countsOf(user).position += done;
-    }
+    if (done > 0) countsOf(user).position += done;
     if (done < 0) ++countsOf(user).failedReads;
     return done;
 }
 
-std::int32_t forwardWrite(std::int32_t handle, const void* buffer, std::int32_t count,
-                          std::uintptr_t user)
+std::int32_t forwardWrite(std::int32_t handle, const void* buffer, std::int32_t count, std::uintptr_t)
 {
-    const std::int32_t done = kernelWrite(handle, buffer, count, 0);
-    if (done > 0) countsOf(user).bytesWritten += done;
-    return done;
+    return kernelWrite(handle, buffer, count, 0);
 }
 
 std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin,

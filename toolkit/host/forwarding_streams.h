@@ -1,6 +1,6 @@
 // A host context of the host's own whose stream table hands every call on to the kernel's default
-// streams, counting what passed through. One per thread that calls the module: the counts are
-// plain numbers, read by that thread only.
+// streams, noting the failures the system gave and where the file stands. One per thread that
+// calls the module: the counts are plain numbers, read by that thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,8 @@
 #include "abi/runtime_context.h"
 
 struct StreamCounts {
-    std::int32_t opens;         // successful opens
-    std::int32_t writingOpens;  // of those, opens that may write (and so may have created a file)
-    std::int32_t failedOpens;
     std::int32_t failedReads;   // reads the system refused (an I/O error, not the end of the file)
     std::int32_t failedCloses;  // closes whose last flush the system refused (a full disk)
-    std::int64_t bytesRead;
-    std::int64_t bytesWritten;
     // Where the last file opened stands, as its opens, seeks and reads moved it: after a load,
     // the end of what the module read.
     std::int64_t position;
