@@ -10,6 +10,7 @@
 #include "tools/pnmhost/convert_command.h"
 #include "tools/pnmhost/exit_status.h"
 #include "tools/pnmhost/info_command.h"
+#include "tools/pnmhost/interrupt_cleanup.h"
 #include "tools/pnmhost/usage_text.h"
 
 #if defined(_WIN32)
@@ -22,6 +23,7 @@ namespace {
 
 ExitStatus runProgram(const std::vector<std::string>& arguments)
 {
+    cleanUpWhenInterrupted();
     // The program's options stand before the command; the command reads everything after it.
     CommandLine line;
     const std::string problem = readCommandLine(

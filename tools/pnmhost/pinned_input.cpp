@@ -28,15 +28,26 @@ std::string nameForHeldFile(const std::string& name, int file)
     return own.empty() ? name : own;
 }
 
-// Copies everything `source` delivers into a new file in a private folder. Empty on success;
-// else why not.
-std::string copyIntoPrivateFolder(int source, PinnedInput* input)
+// Copies everything `source` delivers into a file of this run's own that the module can open.
+// Empty on success; else why not.
+std::string copyIntoPrivateFile(int source, PinnedInput* input)
 {
+    // Where the system has unnamed files, the copy is one among the temporary files, held open
+    // until released and opened by the module through the process's name for it: it vanishes
+    // with pnmhost however pnmhost ends, killed or not.
+    const int unnamed = createUnnamed(temporaryParent());
+    const std::string own = unnamed >= 0 ? openFileName(unnamed) : "";
+    if (!own.empty()) {
+        input->file = unnamed;
+        input->loadName = own;
+        return copyAll(source, unnamed, mostCopiedBytes);
+    }
+    if (unnamed >= 0) closeFile(unnamed);
     std::string reason;
     input->copyFolder = makePrivateFolder(temporaryParent(), &reason);
     if (input->copyFolder.empty()) return "cannot make a temporary folder for a copy: " + reason;
     input->loadName = input->copyFolder + "/" + copyFileName;
-    const int copy = createExclusive(input->loadName);
+    const int copy = createPrivateFile(input->loadName);
     if (copy < 0) return "cannot make a copy: " + systemReason();
     std::string problem = copyAll(source, copy, mostCopiedBytes);
     if (closeFile(copy) != 0 && problem.empty()) problem = "cannot write the copy: " + systemReason();
@@ -50,7 +61,7 @@ std::string pinInput(const std::string& name, PinnedInput* input)
     *input = PinnedInput{name, name, -1, ""};
     // Standard input is copied whatever it is (a pipe, a terminal, a file the shell opened), from
     // where it stands: it has no name of its own for the module to open, and is read only once.
-    if (namesStandardStream(name)) return copyIntoPrivateFolder(standardInputFile(), input);
+    if (namesStandardStream(name)) return copyIntoPrivateFile(standardInputFile(), input);
     FileStatus status;
     input->file = openForReading(name);
     if (input->file < 0) {
@@ -65,9 +76,10 @@ std::string pinInput(const std::string& name, PinnedInput* input)
         input->loadName = nameForHeldFile(name, input->file);
         return "";
     }
-    const std::string problem = copyIntoPrivateFolder(input->file, input);
-    closeFile(input->file);
+    const int source = input->file;
     input->file = -1;
+    const std::string problem = copyIntoPrivateFile(source, input);
+    closeFile(source);
     return problem;
 }
 
@@ -77,7 +89,7 @@ void releaseInput(PinnedInput* input)
     input->file = -1;
     if (!input->copyFolder.empty()) {
         // The copy is this run's own: nobody else can enter its folder.
-        removeFile(input->loadName);
+        removePrivateFile(input->loadName);
         removePrivateFolder(input->copyFolder);
     }
     input->copyFolder.clear();
