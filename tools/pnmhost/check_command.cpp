@@ -14,6 +14,28 @@
 #include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
 
+CheckReport checkReport(const std::string& name, const std::string& readPath, const LoadOutcome& outcome,
+                        std::int64_t endOfRead)
+{
+    CheckReport report{loadSucceeded(outcome), "", {}};
+    if (report.fine) {
+        const char* magic = magicForFormatCode(outcome.info.formatCode);
+        report.line = name + ": fine: " + (magic != nullptr ? magic : "unknown") + ", " +
+                      std::to_string(outcome.info.width) + " x " + std::to_string(outcome.info.height) + ", " +
+                      std::to_string(outcome.rowsReceived) + " rows decoded";
+    } else {
+        report.line = loadProblemLine(name, readPath, outcome);
+    }
+    const std::string skipped = skippedBytesLine(name, readPath, outcome, endOfRead);
+    if (!skipped.empty()) report.notes.push_back(skipped);
+    // The module reads one image per file by design: the rest is no failure, but worth knowing
+    // about.
+    if (report.fine && moreDataFollows(readPath, endOfRead)) {
+        report.notes.push_back(name + ": more data follows the first image; only the first is read");
+    }
+    return report;
+}
+
 ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files,
                            std::ostream& out, std::ostream& err)
 {
@@ -38,21 +60,15 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
                                               progressWatcher(&bar, "rows"));
         outcome.readFailed = counts.failedReads != failedReadsBefore;
         finishProgress(&bar);
-        if (loadSucceeded(outcome)) {
-            const char* magic = magicForFormatCode(outcome.info.formatCode);
-            out << name << ": fine: " << (magic != nullptr ? magic : "unknown") << ", "
-                << outcome.info.width << " x " << outcome.info.height << ", "
-                << outcome.rowsReceived << " rows decoded\n";
-            // The module reads one image per file by design: the rest is no failure, but worth
-            // knowing about.
-            if (moreDataFollows(input.loadName, counts.position)) {
-                out.flush();
-                err << name << ": more data follows the first image; only the first is read\n";
-            }
+        const CheckReport report = checkReport(name, input.loadName, outcome, counts.position);
+        if (report.fine) {
+            out << report.line << '\n';
+            out.flush();
         } else {
-            err << loadProblemLine(name, input.loadName, outcome) << '\n';
+            err << report.line << '\n';
             status = ExitRefused;
         }
+        for (const std::string& note : report.notes) err << note << '\n';
         releaseInput(&input);
         out.flush();
     }

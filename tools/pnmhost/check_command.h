@@ -2,12 +2,26 @@
 // `out`, what went wrong and where on `err`.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "toolkit/host/filter_entries.h"
+#include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/exit_status.h"
+
+// What check says of one file, from what its load saw, the load having read `readPath` up to
+// `endOfRead`: the "fine" line (for `out`) or the refusal (for `err`), and the notes beside either
+// (for `err`): bytes a plain bitmap's load skipped, data after the image. Every way check comes to
+// its answer says it through this.
+struct CheckReport {
+    bool fine;
+    std::string line;
+    std::vector<std::string> notes;
+};
+CheckReport checkReport(const std::string& name, const std::string& readPath, const LoadOutcome& outcome,
+                        std::int64_t endOfRead);
 
 ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files,
                            std::ostream& out, std::ostream& err);
