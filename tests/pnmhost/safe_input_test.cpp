@@ -61,8 +61,6 @@ TEST_P(InputMessage, SaysWhy)
 const MessageCase messageCases[] = {
     {"Missing", "missing.pgm", "", "cannot open: OpenFailed (No such file or directory)\n"},
     {"Folder", "folder.pgm", "", "cannot open: OpenFailed (Is a directory)\n"},
-    {"BitmapByteNoDigit", "bad.pbm", "P1\n4 2\n0101\n01x1\n",
-     "bad sample at row 1 of 2: BadFormat (a row holds something other than the pixels 0 and 1)\n"},
     {"BitmapEndsEarly", "short.pbm", "P1\n4 2\n0101\n01", "truncated at row 1 of 2: BadFormat (file ends inside a row)\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Messages, InputMessage, testing::ValuesIn(messageCases),

@@ -13,6 +13,28 @@
 #include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
 
+CheckReport checkReport(const std::string& name, const std::string& readPath, const LoadOutcome& outcome,
+                        std::int64_t endOfRead)
+{
+    CheckReport report{loadSucceeded(outcome), "", {}};
+    if (report.fine) {
+        const char* magic = magicForFormatCode(outcome.info.formatCode);
+        report.line = name + ": fine: " + (magic != nullptr ? magic : "unknown") + ", " +
+                      std::to_string(outcome.info.width) + " x " + std::to_string(outcome.info.height) + ", " +
+                      std::to_string(outcome.rowsReceived) + " rows decoded";
+    } else {
+        report.line = loadProblemLine(name, readPath, outcome);
+    }
+    const std::string skipped = skippedBytesLine(name, readPath, outcome, endOfRead);
+    if (!skipped.empty()) report.notes.push_back(skipped);
+    // The module reads one image per file by design: the rest is no failure, but worth knowing
+    // about.
+    if (report.fine && moreDataFollows(readPath, endOfRead)) {
+        report.notes.push_back(name + ": more data follows the first image; only the first is read");
+    }
+    return report;
+}
+
 ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files)
 {
     StreamCounts counts;
@@ -36,21 +58,14 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
                                               progressWatcher(&bar, "rows"));
         outcome.readFailed = counts.failedReads != failedReadsBefore;
         finishProgress(&bar);
-        if (loadSucceeded(outcome)) {
-            const char* magic = magicForFormatCode(outcome.info.formatCode);
-            printLine(Console::output, name + ": fine: " + (magic != nullptr ? magic : "unknown") + ", " +
-                                           std::to_string(outcome.info.width) + " x " +
-                                           std::to_string(outcome.info.height) + ", " +
-                                           std::to_string(outcome.rowsReceived) + " rows decoded");
-            // The module reads one image per file by design: the rest is no failure, but worth
-            // knowing about.
-            if (moreDataFollows(input.loadName, counts.position)) {
-                printLine(Console::errors, name + ": more data follows the first image; only the first is read");
-            }
+        const CheckReport report = checkReport(name, input.loadName, outcome, counts.position);
+        if (report.fine) {
+            printLine(Console::output, report.line);
         } else {
-            printLine(Console::errors, loadProblemLine(name, input.loadName, outcome));
+            printLine(Console::errors, report.line);
             status = ExitRefused;
         }
+        for (const std::string& note : report.notes) printLine(Console::errors, note);
         releaseInput(&input);
     }
     return status;
