@@ -1,6 +1,8 @@
 // pnmhost: runs the PNM filter module the way the toolkit does, from the command line.
 //   pnmhost [--module PATH] info|check|convert ...
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,20 @@ ExitStatus runProgram(const std::vector<std::string>& arguments)
     return usageError("unknown command " + command, "");
 }
 
+// No exception ends pnmhost (its status is always one of ExitStatus): one that reaches here is a
+// want of memory outside any file's work, such as a list of names longer than memory holds.
+ExitStatus runGuarded(const std::vector<std::string>& arguments)
+{
+    try {
+        return runProgram(arguments);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "pnmhost: out of memory\n";
+    } catch (const std::exception& problem) {
+        std::cerr << "pnmhost: " << problem.what() << '\n';
+    }
+    return ExitRefused;
+}
+
 }  // namespace
 
 #if defined(_WIN32)
@@ -62,7 +78,7 @@ int wmain(int argc, wchar_t** argv)
     // its own code page back afterwards.
     const UINT consolePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    const ExitStatus status = runProgram(arguments);
+    const ExitStatus status = runGuarded(arguments);
     std::cout.flush();
     SetConsoleOutputCP(consolePage);
     return status;
@@ -72,7 +88,7 @@ int wmain(int argc, wchar_t** argv)
 
 int main(int argc, char** argv)
 {
-    return runProgram(std::vector<std::string>(argv + 1, argv + argc));
+    return runGuarded(std::vector<std::string>(argv + 1, argv + argc));
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "tools/pnmhost/progress_bar.h"
 
 #include <cstdio>
+#include <new>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -32,7 +33,15 @@ void showRows(std::uintptr_t user, std::int32_t done, std::int32_t total)
     const auto now = std::chrono::steady_clock::now();
     if (!progressDue(now - bar->started)) return;
     if (bar->drawn && done < total && now - bar->lastDrawn < redrawInterval) return;
-    std::fputs(progressText(bar->label, done, total, watched->unit).c_str(), stderr);
+    // Called inside the module's load and save, which nothing may be thrown through: a bar that
+    // finds no memory for its text is not drawn.
+    std::string text;
+    try {
+        text = progressText(bar->label, done, total, watched->unit);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
     bar->drawn = true;
     bar->lastDrawn = now;

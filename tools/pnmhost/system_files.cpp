@@ -370,5 +370,16 @@ std::string copyAll(int from, int to, std::int64_t mostBytes)
 
 std::string systemReason()
 {
-    return std::strerror(errno);
+#if defined(_WIN32)
+    if (errno == EINVAL) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
+    }
+#endif
+    return systemReasonFor(errno);
+}
+
+std::string systemReasonFor(int error)
+{
+    return std::strerror(error);
 }
