@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/progress_bar.h"
 
 namespace {
@@ -13,8 +14,7 @@ namespace {
 struct Batch {
     const FilterEntries* entries;
     const std::vector<ConvertTask>* tasks;
-    std::ostream* out;
-    std::ostream* err;
+    bool quiet;  // no lines for files saved
     FolderNames outputNames;  // what the output folder held at the start
     // The files of the round under way, taken in turn by its threads.
     std::vector<std::size_t> round;
@@ -41,19 +41,16 @@ void printReadyLines(Batch* batch)
     if (any) finishProgress(&batch->bar);
     for (; batch->firstUnprinted < count && batch->done[batch->firstUnprinted]; ++batch->firstUnprinted) {
         ConvertOutcome& outcome = batch->outcomes[batch->firstUnprinted];
-        if (outcome.saved) {
-            *batch->out << outcome.line << '\n';
-        } else {
+        if (!outcome.saved) {
             if (outcome.line.empty()) outcome.line = lackedMemoryLine((*batch->tasks)[batch->firstUnprinted]);
-            batch->out->flush();
-            *batch->err << outcome.line << '\n';
+            printLine(Console::errors, outcome.line);
             batch->refused = true;
+        } else if (!batch->quiet) {
+            printLine(Console::output, outcome.line);
         }
         // Printed: a long batch holds no lines it no longer needs.
         outcome.line = std::string();
     }
-    // A batch stopped half way has shown every line it could.
-    if (any) batch->out->flush();
 }
 
 // One file's outcome in its place. A file that lacked memory waits for the next round, unless
@@ -138,9 +135,9 @@ std::size_t runRound(Batch* batch, std::size_t threads, bool sayRefusedThreads)
     if (threads > 1 && started.size() < threads && sayRefusedThreads) {
         const std::lock_guard<std::mutex> lock(batch->lock);
         finishProgress(&batch->bar);
-        *batch->err << "pnmhost: started " << started.size() << " of " << threads
-                    << " threads (the system refused more); converting on "
-                    << (started.empty() ? "one" : "those") << '\n';
+        printLine(Console::errors, "pnmhost: started " + std::to_string(started.size()) + " of " +
+                                       std::to_string(threads) + " threads (the system refused more); converting on " +
+                                       (started.empty() ? "one" : "those"));
     }
     if (started.empty()) convertTasks(batch);
     for (std::thread& thread : started) thread.join();
@@ -150,13 +147,12 @@ std::size_t runRound(Batch* batch, std::size_t threads, bool sayRefusedThreads)
 }  // namespace
 
 ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<ConvertTask>& tasks,
-                           int jobs, std::ostream& out, std::ostream& err)
+                           int jobs, bool quiet)
 {
     Batch batch;
     batch.entries = &entries;
     batch.tasks = &tasks;
-    batch.out = &out;
-    batch.err = &err;
+    batch.quiet = quiet;
     batch.outcomes.resize(tasks.size());
     batch.done.assign(tasks.size(), false);
     batch.round.resize(tasks.size());
@@ -164,7 +160,7 @@ ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<Conve
     batch.again.reserve(tasks.size());
     // Read once: a folder far larger than the batch is cheaper to ask name by name.
     if (!tasks.empty()) readOutputFolderNames(tasks[0].out, 4 * tasks.size() + 1024, &batch.outputNames);
-    startProgress(&batch.bar, standardErrorIsTerminal(), "converting");
+    startProgress(&batch.bar, !quiet && standardErrorIsTerminal(), "converting");
     // The files that lacked memory are tried again once the round's other files are done, on half
     // as many threads as it ran on, down to one: alone, what still lacks memory is reported.
     std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), tasks.size());
@@ -181,12 +177,12 @@ ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<Conve
         batch.lastRound = threads == 1;
         const std::lock_guard<std::mutex> lock(batch.lock);
         finishProgress(&batch.bar);
-        err << "pnmhost: " << batch.round.size() << (batch.round.size() == 1 ? " file" : " files")
-            << " lacked memory; trying again on " << threads << (threads == 1 ? " thread" : " threads") << '\n';
+        printLine(Console::errors, "pnmhost: " + std::to_string(batch.round.size()) +
+                                       (batch.round.size() == 1 ? " file" : " files") + " lacked memory; trying again on " +
+                                       std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
     }
     // A line that found no memory when its file was done is printed now.
     printReadyLines(&batch);
     finishProgress(&batch.bar);
-    out.flush();
     return batch.refused ? ExitRefused : ExitAllDone;
 }

@@ -1,7 +1,8 @@
 // pnmhost: runs the PNM filter module the way the toolkit does, from the command line.
 //   pnmhost [--module PATH] info|check|convert ...
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,9 +10,11 @@
 #include "toolkit/host/module_loader.h"
 #include "tools/pnmhost/check_command.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/convert_command.h"
 #include "tools/pnmhost/exit_status.h"
 #include "tools/pnmhost/info_command.h"
+#include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/usage_text.h"
 
 #if defined(_WIN32)
@@ -31,11 +34,11 @@ ExitStatus runProgram(const std::vector<std::string>& arguments)
     if (!problem.empty()) return usageError(problem, "");
     // Asking for help is no error; running with nothing to do is.
     if (hasOption(line, "--help")) {
-        std::cout << programUsage;
+        printText(Console::output, programUsage);
         return ExitAllDone;
     }
     if (hasOption(line, "--version")) {
-        std::cout << versionText;
+        printText(Console::output, versionText);
         return ExitAllDone;
     }
     const std::string modulePath = optionValue(line, "--module", defaultModulePath());
@@ -57,11 +60,24 @@ ExitStatus runGuarded(const std::vector<std::string>& arguments)
     try {
         return runProgram(arguments);
     } catch (const std::bad_alloc&) {
-        std::cerr << "pnmhost: out of memory\n";
+        printLine(Console::errors, "pnmhost: out of memory");
     } catch (const std::exception& problem) {
-        std::cerr << "pnmhost: " << problem.what() << '\n';
+        printLine(Console::errors, std::string("pnmhost: ") + problem.what());
     }
     return ExitRefused;
+}
+
+// The whole run, between the standard descriptors made safe and every printed line accounted for.
+ExitStatus runChecked(const std::vector<std::string>& arguments)
+{
+    if (!openClosedStandardDescriptors()) {
+        // Without the null device a closed descriptor stays free for the first file opened;
+        // standard error may be the closed one, so the line may go nowhere.
+        printLine(Console::errors, std::string("pnmhost: cannot open the null device: ") + std::strerror(errno));
+        return ExitUsage;
+    }
+    failWritesToBrokenPipes();
+    return finishConsole(runGuarded(arguments));
 }
 
 }  // namespace
@@ -78,8 +94,7 @@ int wmain(int argc, wchar_t** argv)
     // its own code page back afterwards.
     const UINT consolePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    const ExitStatus status = runGuarded(arguments);
-    std::cout.flush();
+    const ExitStatus status = runChecked(arguments);
     SetConsoleOutputCP(consolePage);
     return status;
 }
@@ -88,7 +103,7 @@ int wmain(int argc, wchar_t** argv)
 
 int main(int argc, char** argv)
 {
-    return runGuarded(std::vector<std::string>(argv + 1, argv + argc));
+    return runChecked(std::vector<std::string>(argv + 1, argv + argc));
 }
 
 #endif

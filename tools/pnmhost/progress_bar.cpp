@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "tools/pnmhost/console_lines.h"
+#include "tools/pnmhost/printable_text.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -35,14 +38,11 @@ void showRows(std::uintptr_t user, std::int32_t done, std::int32_t total)
     if (bar->drawn && done < total && now - bar->lastDrawn < redrawInterval) return;
     // Called inside the module's load and save, which nothing may be thrown through: a bar that
     // finds no memory for its text is not drawn.
-    std::string text;
     try {
-        text = progressText(bar->label, done, total, watched->unit);
+        printText(Console::errors, progressText(bar->label, done, total, watched->unit));
     } catch (const std::bad_alloc&) {
         return;
     }
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
     bar->drawn = true;
     bar->lastDrawn = now;
 }
@@ -61,7 +61,7 @@ bool standardErrorIsTerminal()
 void startProgress(ProgressBar* bar, bool enabled, const std::string& label)
 {
     bar->enabled = enabled;
-    bar->label = label;
+    bar->label = printableText(label);
     bar->started = std::chrono::steady_clock::now();
     bar->lastDrawn = bar->started;
     bar->drawn = false;
@@ -77,8 +77,7 @@ void finishProgress(ProgressBar* bar)
 {
     if (!bar->drawn) return;
     const std::string blank(bar->label.size() + barWidth + 40, ' ');
-    std::fprintf(stderr, "\r%s\r", blank.c_str());
-    std::fflush(stderr);
+    printText(Console::errors, "\r" + blank + "\r");
     bar->drawn = false;
 }
 

@@ -1,6 +1,5 @@
 #include "tools/pnmhost/streamed_convert.h"
 
-#include <iostream>
 #include <exception>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "toolkit/host/host_save.h"
 #include "toolkit/host/protocol_check.h"
 #include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
@@ -197,7 +197,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
 
     if (load.saverRefused) {
         abandonOutput(&target);
-        std::cerr << "pnmhost: the system refused a second thread; converting on one\n";
+        printLine(Console::errors, "pnmhost: the system refused a second thread; converting on one");
         HostImage image{};
         return convertPinnedFile(entries, task, input, &hostContext, &counts, progress, &image, folders);
     }
