@@ -32,6 +32,7 @@ bool isPamFile(const std::string& file)
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
     if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
+    if (result == BadHeaderValue && headerHoldsOtherByte(file)) return "header holds something other than numbers";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
     return resultMeaning(result);
 }
