@@ -434,7 +434,7 @@ TEST(SafeOutput, FullDiskLeavesOldOutAsItWas)
     for (const char* out : {"small/out.pgm", "small/out.bmp"}) {
         for (const char* image : {"large.pgm", "small.pgm"}) {
             const PnmhostRun run = runPnmhost("convert " + in(image) + " " + in(out));
-            EXPECT_EQ(run.errors, in(out) + ": not saved: WriteFailed (the file could not be written completely)\n")
+            EXPECT_EQ(run.errors, in(out) + ": not saved: WriteFailed (No space left on device)\n")
                 << image;
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(readFixture(in(out)), old);

@@ -403,5 +403,16 @@ bool closeCopy(int file)
 
 std::string systemReason()
 {
-    return std::strerror(errno);
+#if defined(_WIN32)
+    if (errno == EINVAL) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
+    }
+#endif
+    return systemReasonFor(errno);
+}
+
+std::string systemReasonFor(int error)
+{
+    return std::strerror(error);
 }

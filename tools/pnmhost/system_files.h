@@ -69,5 +69,9 @@ bool closeCopy(int file);
 bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names);
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
-// The system's reason for the latest failed call, as strerror says it.
+// The system's reason for the latest failed call, as strerror says it: the one wording of the
+// system's errors in pnmhost's messages. On Windows a write to a pipe whose reader went away,
+// which the C runtime calls EINVAL, is "Broken pipe", as it is on every other system.
 std::string systemReason();
+// The reason for the errno `error`, noted at an earlier failure.
+std::string systemReasonFor(int error);
