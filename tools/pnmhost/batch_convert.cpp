@@ -36,6 +36,10 @@ void printReadyLines(Batch* batch)
     for (; batch->firstUnprinted < count && batch->done[batch->firstUnprinted]; ++batch->firstUnprinted) {
         const ConvertOutcome& outcome = batch->outcomes[batch->firstUnprinted];
         if (outcome.saved) {
+            if (!outcome.note.empty()) {
+                batch->out->flush();
+                *batch->err << outcome.note << '\n';
+            }
             *batch->out << outcome.line << '\n';
         } else {
             batch->out->flush();

@@ -27,6 +27,7 @@ constexpr int mostJobs = 256;
 struct ConvertOptions {
     std::int32_t to = 0;
     bool ascii = false;
+    bool scaleLevels = false;
     std::string outDir;
     bool outDirGiven = false;
     int jobs = 0;  // 0: not given
@@ -61,6 +62,7 @@ bool parseJobs(const std::string& text, int* jobs)
 std::string readOptions(const CommandLine& line, ConvertOptions* options)
 {
     options->ascii = hasOption(line, "--ascii");
+    options->scaleLevels = hasOption(line, "--scale-levels");
     options->outDirGiven = hasOption(line, "--out-dir");
     options->outDir = optionValue(line, "--out-dir", "");
     if (options->outDirGiven && options->outDir.empty()) {
@@ -135,7 +137,7 @@ std::string batchTasks(const ConvertOptions& options, std::vector<ConvertTask>* 
         const std::string out =
             options.outDir + "/" + stemOf(in) + extensionForFormatCode(options.to);
         if (!outputs.insert(out).second) return "two files would both be written to " + out;
-        tasks->push_back(ConvertTask{in, out, options.to, false});
+        tasks->push_back(ConvertTask{in, out, options.to, false, options.scaleLevels});
     }
     return "";
 }
@@ -160,6 +162,7 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
         std::cerr << outcome.line << '\n';
         return ExitRefused;
     }
+    if (!outcome.note.empty()) std::cerr << outcome.note << '\n';
     savedLines << outcome.line << '\n';
     return ExitAllDone;
 }
@@ -171,7 +174,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     CommandLine line;
     std::string problem = readCommandLine(arguments,
                                           {{"--module", true}, {"--help", false}, {"--ascii", false},
-                                           {"--to", true}, {"--out-dir", true}, {"--jobs", true},
+                                           {"--to", true}, {"--out-dir", true}, {"--jobs", true}, {"--scale-levels", false},
                                            {"--files-from", true}, {"-0", false}},
                                           false, &line);
     if (!problem.empty()) return usageError(problem, "convert");
@@ -185,7 +188,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     const std::string module = optionValue(line, "--module", modulePath);
 
     if (!options.outDirGiven) {
-        const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii};
+        const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii, options.scaleLevels};
         return runWithModule(module, [&](const FilterEntries& entries) {
             return convertOne(entries, task);
         });

@@ -7,11 +7,13 @@
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
 #include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/pinned_input.h"
+#include "tools/pnmhost/raw_levels.h"
 #include "tools/pnmhost/save_streams.h"
 #include "tools/pnmhost/save_variant.h"
 
@@ -26,6 +28,12 @@ ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::i
 }
 
 }  // namespace
+
+ConvertOutcome withNote(ConvertOutcome outcome, const std::string& note)
+{
+    if (outcome.saved) outcome.note = note;
+    return outcome;
+}
 
 ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason)
 {
@@ -65,18 +73,28 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     finishProgress(&bar);
     const bool load = loadSucceeded(loaded);
     const std::string loadProblem = load ? "" : loadProblemLine(task.in, input.loadName, loaded);
+    const std::int32_t rawMaximum =
+        load ? rawLevelsMaximum(loaded.info.formatCode, readFileHeaderMaximum(input.loadName)) : 0;
     releaseInput(&input);
     if (!load) return ConvertOutcome{false, loadProblem};
 
     OutputTarget target;
     const std::string outputProblem = prepareOutput(task.out, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
+    const std::int32_t formatCode =
+        namesBmpFile(task.out) ? 0 : chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
+    std::string levelsNote;
+    if (rawMaximum != 0 && task.scaleLevels) {
+        scaleImageLevels(&image, rawMaximum);
+    } else if (rawMaximum != 0 && rawLevelsShowDarker(loaded.info.formatCode, formatCode)) {
+        levelsNote = rawLevelsLine(task.in, rawMaximum);
+    }
     if (namesBmpFile(task.out)) {
         const std::int32_t result = writeBmpFile(target.savePath, &image) ? Success : WriteFailed;
-        return endConversion(task, &target, result, "BMP", image.record.bitmap.width,
-                             image.record.bitmap.height, 24);
+        return withNote(endConversion(task, &target, result, "BMP", image.record.bitmap.width,
+                                      image.record.bitmap.height, 24),
+                        levelsNote);
     }
-    const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
     const std::int32_t bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
     startProgress(&bar, progress, "saving " + task.out);
     const std::int32_t failedClosesBefore = counts->failedCloses;
@@ -87,6 +105,7 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     // The last of the file went to the disk at the close: a full disk refuses it there.
     if (result == Success && counts->failedCloses != failedClosesBefore) result = WriteFailed;
     finishProgress(&bar);
-    return endConversion(task, &target, result, magicForFormatCode(formatCode), image.record.bitmap.width,
-                         image.record.bitmap.height, bitsPerPixel);
+    return withNote(endConversion(task, &target, result, magicForFormatCode(formatCode),
+                                  image.record.bitmap.width, image.record.bitmap.height, bitsPerPixel),
+                    levelsNote);
 }

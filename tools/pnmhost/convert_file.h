@@ -16,12 +16,15 @@ struct ConvertTask {
     std::string out;
     std::int32_t to;  // a format code, or 0: as OUT's name or IN asks
     bool ascii;
+    bool scaleLevels;  // levels below 255 scaled to 0..255 between the load and the save
 };
 
 struct ConvertOutcome {
     bool saved;
     // Success: "IN: saved as OUT (P5, 4 x 2, 8 bits per pixel)"; else the refusal line.
     std::string line;
+    // Beside a saved line, on standard error: levels kept raw that the save shows darker.
+    std::string note = {};
 };
 
 // The module reads and writes through hostContext, whose table forwards into `counts`: the
@@ -32,7 +35,10 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
                            RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
                            HostImage* bitmap, SaveFolders* folders);
 
-// The ends of a conversion, shared by every way of converting. OUT refused before any save:
+// The ends of a conversion, shared by every way of converting. A saved outcome with `note`
+// beside it:
+ConvertOutcome withNote(ConvertOutcome outcome, const std::string& note);
+// OUT refused before any save:
 ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason);
 // After the save's answer `result`: the complete file in OUT's place, "IN: saved as OUT (P5,
 // 4 x 2, 8 bits per pixel)"; or, when the save failed or cannot take OUT's place, what this run
