@@ -1,10 +1,9 @@
 #include "tools/pnmhost/check_command.h"
 
-#include <iostream>
-
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
@@ -36,8 +35,7 @@ CheckReport checkReport(const std::string& name, const std::string& readPath, co
     return report;
 }
 
-ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files,
-                           std::ostream& out, std::ostream& err)
+ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files)
 {
     StreamCounts counts;
     RuntimeContext hostContext;
@@ -49,7 +47,7 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
         const std::string inputProblem = pinInput(name, &input);
         if (!inputProblem.empty()) {
             releaseInput(&input);
-            err << inputRefusalLine(name, inputProblem) << '\n';
+            printLine(Console::errors, inputRefusalLine(name, inputProblem));
             status = ExitRefused;
             continue;
         }
@@ -62,15 +60,13 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
         finishProgress(&bar);
         const CheckReport report = checkReport(name, input.loadName, outcome, counts.position);
         if (report.fine) {
-            out << report.line << '\n';
-            out.flush();
+            printLine(Console::output, report.line);
         } else {
-            err << report.line << '\n';
+            printLine(Console::errors, report.line);
             status = ExitRefused;
         }
-        for (const std::string& note : report.notes) err << note << '\n';
+        for (const std::string& note : report.notes) printLine(Console::errors, note);
         releaseInput(&input);
-        out.flush();
     }
     return status;
 }
@@ -83,7 +79,7 @@ ExitStatus checkMain(const std::vector<std::string>& arguments, const std::strin
         false, &line);
     if (!problem.empty()) return usageError(problem, "check");
     if (hasOption(line, "--help")) {
-        std::cout << checkUsage;
+        printText(Console::output, checkUsage);
         return ExitAllDone;
     }
     std::vector<std::string> files;
@@ -92,6 +88,6 @@ ExitStatus checkMain(const std::vector<std::string>& arguments, const std::strin
     if (!problem.empty()) return usageError(problem, "check");
     if (files.empty()) return usageError("check needs at least one file", "check");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
-        return runCheckCommand(entries, files, std::cout, std::cerr);
+        return runCheckCommand(entries, files);
     });
 }
