@@ -6,6 +6,7 @@
 #include "toolkit/host/watched_load.h"
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
+#include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/depth_text.h"
@@ -59,8 +60,13 @@ ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task
     ProgressBar bar;
     startProgress(&bar, progress, "loading " + task.in);
     const std::int32_t failedReadsBefore = counts->failedReads;
-    LoadOutcome loaded = hostLoadWatched(entries, input.loadName.c_str(), hostContext, &image,
-                                         progressWatcher(&bar, "rows"));
+    // A load certain to fail from IN's header and size is not run: it would reserve the whole
+    // image first. One certain to succeed still runs, for the palette it gives the image.
+    const CertainLoad certain = certainLoad(entries, input.loadName, hostContext);
+    LoadOutcome loaded = certain.certain && !loadSucceeded(certain.outcome)
+                             ? certain.outcome
+                             : hostLoadWatched(entries, input.loadName.c_str(), hostContext, &image,
+                                               progressWatcher(&bar, "rows"));
     loaded.readFailed = counts->failedReads != failedReadsBefore;
     finishProgress(&bar);
     const bool load = loadSucceeded(loaded);
