@@ -1,7 +1,8 @@
 #!/bin/bash
 # Copies the layered folders into WORK (inside the build tree), adds one include against the
-# layer table per case (taken out again after it), and requires check_layers to refuse exactly
-# that include with exit 1. The untouched copy must pass. WORK is removed at the end.
+# layer table per case (taken out again after it; a case in a new subfolder makes its file there
+# and removes the folder after it), and requires check_layers to refuse exactly that include
+# with exit 1. The untouched copy must pass. WORK is removed at the end.
 # Usage: refused_includes.sh SOURCE_ROOT WORK
 set -euo pipefail
 source_root=$1
@@ -13,10 +14,11 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
+# Every source of the layered folders, subfolders included, at the same place in the copy.
+mkdir -p "$work/tree"
 for folder in platform abi runtime filter pnm toolkit/kernel toolkit/host tools/pnmhost; do
-    mkdir -p "$work/tree/$folder"
-    find "$source_root/$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) \
-        -exec cp -t "$work/tree/$folder/" {} +
+    (cd "$source_root" && find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0) |
+        (cd "$source_root" && xargs -0 -r cp --parents -t "$work/tree/")
 done
 if ! bash "$check" "$work/tree" >"$work/out" 2>&1; then
     echo "the untouched copy was refused:"
@@ -39,11 +41,25 @@ cases=(
     "toolkit/host/host_load.cpp|filter/protocol.h"
     "tools/pnmhost/main.cpp|runtime/kernel.h"
     "tools/pnmhost/main.cpp|pnm/codec.h"
+    # A file in a subfolder that does not exist yet keeps to its folder's rule.
+    "pnm/simd/x.cpp|tools/pnmhost/row_pipe.h"
+    "toolkit/kernel/parts/x.h|runtime/context.h"
 )
 for entry in "${cases[@]}"; do
     file=${entry%%|*}
     header=${entry#*|}
-    if [[ ! -f $work/tree/$file ]]; then
+    made=
+    if [[ $file == */x.* ]]; then
+        # A new file, made here and removed with its folder afterwards.
+        if [[ -d $work/tree/${file%/*} ]]; then
+            echo "case $file: its folder exists already"
+            failures=1
+            continue
+        fi
+        mkdir -p "$work/tree/${file%/*}"
+        : >"$work/tree/$file"
+        made=${file%/*}
+    elif [[ ! -f $work/tree/$file ]]; then
         echo "case $file: no such file in the sources"
         failures=1
         continue
@@ -63,6 +79,7 @@ for entry in "${cases[@]}"; do
         failures=1
     fi
     mv "$work/kept" "$work/tree/$file"
+    if [[ -n $made ]]; then rm -rf "${work:?}/tree/$made"; fi
 done
 
 if [[ $failures -eq 0 ]]; then

@@ -1,5 +1,6 @@
 #include "tools/pnmhost/streamed_convert.h"
 
+#include <exception>
 #include <thread>
 
 #include "abi/filter_codes.h"
@@ -11,6 +12,7 @@
 #include "toolkit/host/protocol_check.h"
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/certain_load.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
@@ -36,6 +38,7 @@ struct StreamedSave {
     RowPipe* pipe;
     ProgressBar* bar;
     std::int32_t result;
+    SaveWrites writes;  // what the system said of the save's writes
 };
 
 // The load's side: its strip callback's context.
@@ -48,6 +51,7 @@ struct StreamedLoad {
     std::int32_t rowsReceived;
     bool stoppedBySave;  // the save ended before the load, and the load was told to stop
     bool changed;        // the first strip was not of the image fltInfo described
+    bool saverRefused;   // the system gave no second thread, and the load was told to stop
 };
 
 const std::uint8_t* pipeRowAt(std::uintptr_t user, std::int32_t storedRow)
@@ -82,7 +86,9 @@ std::int32_t convertStreamed(HostBitmap* bitmap, std::uintptr_t convertContext, 
 }
 
 // The whole save, on the thread that calls it, through a host context of that thread's own.
-void runSave(StreamedSave* save)
+// Nothing it does throws (the save's own calls allocate nothing of pnmhost's), so that it can be
+// a thread's body.
+void runSave(StreamedSave* save) noexcept
 {
     StreamCounts counts;
     RuntimeContext hostContext;
@@ -95,8 +101,7 @@ void runSave(StreamedSave* save)
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
     save->result = hostCallSave(save->entries->saveEntry, &request);
-    // The last of the file went to the disk at the close: a full disk refuses it there.
-    if (save->result == Success && counts.failedCloses != 0) save->result = WriteFailed;
+    save->writes = saveWritesSince(counts, 0);
     endReading(save->pipe);
 }
 
@@ -116,7 +121,9 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
         try {
             load->saver = std::thread(runSave, load->save);
         } catch (...) {
-            return Failure;
+            // No thread (a limit on threads or memory): the conversion goes on one thread.
+            load->saverRefused = true;
+            return 0;
         }
     }
     const auto* rows = static_cast<const std::uint8_t*>(stripBuffer);
@@ -132,30 +139,32 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     return 1;
 }
 
-// The conversion of a pinned IN: fltInfo and fltLoad read the same file.
-ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& task, const PinnedInput& input,
+// The conversion of a pinned IN: fltInfo and fltLoad read the same file. Where the system gives
+// no second thread, the whole image is loaded and then saved, on this thread, as a batch does.
+ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& task, PinnedInput* input,
                              SaveFolders* folders, bool progress)
 {
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
-    const char* inName = input.loadName.c_str();
+    const char* inName = input->loadName.c_str();
     LoadOutcome loaded{};
     loaded.infoResult = hostDescribeFile(entries, inName, &hostContext, &loaded.info);
     loaded.readFailed = counts.failedReads != 0;
+    loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
     if (loaded.infoResult != Success) {
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
 
     // A load certain to fail from IN's header and size is not run, nor its ring reserved; OUT
     // is still looked at first, as for a load that runs.
-    const CertainLoad certain = certainLoadOf(input.loadName, loaded.info);
+    const CertainLoad certain = certainLoadOf(input->loadName, loaded.info);
     if (certain.certain && !loadSucceeded(certain.outcome)) {
         OutputTarget target;
         const std::string outputProblem = prepareOutput(task.out, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
         abandonOutput(&target);
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, certain.outcome)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, certain.outcome)};
     }
 
     RowPipe pipe;
@@ -163,20 +172,20 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
     if (stride > 0x7FFFFFFF || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
         loaded.infoResult = Failure;
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), true};
     }
+    ProgressBar bar;
+    startProgress(&bar, progress, "converting " + task.in);
     OutputTarget target;
     const std::string outputProblem = prepareOutput(task.out, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
-    ProgressBar bar;
-    startProgress(&bar, progress, "converting " + task.in);
 
     StreamedSave save{&entries, &target, formatCode, bitsPerPixelForFormatCode(formatCode),
-                      HostImage{}, &pipe, &bar, Failure};
+                      HostImage{}, &pipe, &bar, Failure, SaveWrites{false, 0}};
     save.format.bitsPerPixel = info.bitsPerPixel;
     save.format.bytesPerLine = pipe.bytesPerLine;
-    StreamedLoad load{KernelBitmap{}, &info, &pipe, &save, std::thread(), 0, false, false};
+    StreamedLoad load{KernelBitmap{}, &info, &pipe, &save, std::thread(), 0, false, false, false};
     load.record.bitmap.width = info.width;
     load.record.bitmap.height = info.height;
     load.record.bitmap.rowOrder = topRowFirst;
@@ -187,6 +196,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     loaded.loadResult = hostCallLoad(entries.loadEntry, &request);
     loaded.rowsReceived = load.rowsReceived;
     loaded.readFailed = counts.failedReads != 0;
+    loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
     endWriting(&pipe);
     if (load.saver.joinable()) {
         load.saver.join();
@@ -197,15 +207,21 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     }
     finishProgress(&bar);
 
+    if (load.saverRefused) {
+        abandonOutput(&target);
+        printLine(Console::errors, "pnmhost: the system refused a second thread; converting on one");
+        HostImage image{};
+        return convertPinnedFile(entries, task, input, &hostContext, &counts, progress, &image, folders);
+    }
     const bool loadFailed = loaded.loadResult != Success && !load.stoppedBySave;
     if (loadFailed) {
         abandonOutput(&target);
         loaded.changedWhileRead =
             load.changed || (load.rowsReceived == 0 && describedOtherwise(entries, inName, &hostContext, info));
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
-    return endConversion(task, &target, save.result, magicForFormatCode(formatCode), info.width, info.height,
-                         save.bitsPerPixel);
+    return endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode), info.width,
+                         info.height, save.bitsPerPixel);
 }
 
 }  // namespace
@@ -219,7 +235,14 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
         return ConvertOutcome{false, inputRefusalLine(task.in, inputProblem)};
     }
     SaveFolders folders;
-    const ConvertOutcome outcome = convertPinned(entries, task, input, &folders, progress);
+    ConvertOutcome outcome;
+    try {
+        outcome = convertPinned(entries, task, &input, &folders, progress);
+    } catch (const std::exception&) {
+        // std::bad_alloc, or a std::length_error for a size beyond what memory holds. Only pnmhost's own steps throw (its names and lines), never while the save's thread
+        // runs or inside the module's calls.
+        outcome = ConvertOutcome{false, "", true};
+    }
     removeSaveFolders(&folders);
     releaseInput(&input);
     return outcome;

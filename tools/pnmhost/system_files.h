@@ -62,10 +62,20 @@ int closeFile(int file);
 // More than `mostBytes` is refused, so that a source without end stops.
 std::string copyAll(int from, int to, std::int64_t mostBytes,
                     const std::function<bool(const char* bytes, std::size_t count)>& enough = nullptr);
+// Writes all `count` bytes, however many calls the system takes for them; false, with errno set,
+// when it refuses one (a pipe whose reader went away is EPIPE on every system).
+bool writeAll(int file, const char* bytes, std::size_t count);
+// Closes a copy of `file`'s descriptor, which reports what the file system could not store
+// (as NFS does at a close) while `file` itself stays open. False, with errno set, when it fails.
+bool closeCopy(int file);
 // The names in `folder` (not "." and ".."), unless it holds more than `mostNames`: then, when it
 // cannot be read, and on Windows, false.
 bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names);
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
-// The system's reason for the latest failed call, as strerror says it.
+// The system's reason for the latest failed call, as strerror says it: the one wording of the
+// system's errors in pnmhost's messages. On Windows a write to a pipe whose reader went away,
+// which the C runtime calls EINVAL, is "Broken pipe", as it is on every other system.
 std::string systemReason();
+// The reason for the errno `error`, noted at an earlier failure.
+std::string systemReasonFor(int error);
