@@ -8,6 +8,7 @@
 #include "toolkit/host/watched_load.h"
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
+#include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
@@ -90,8 +91,13 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         startProgress(&bar, progress, "loading " + task.in);
         const std::int32_t failedReadsBefore = counts->failedReads;
         const std::int32_t failedOpensBefore = counts->failedOpens;
-        LoadOutcome loaded = hostLoadWatched(entries, input->loadName.c_str(), hostContext, &image,
-                                             progressWatcher(&bar, "rows"));
+        // A load certain to fail from IN's header and size is not run: it would reserve the whole
+        // image first. One certain to succeed still runs, for the palette it gives the image.
+        const CertainLoad certain = certainLoad(entries, input->loadName, hostContext);
+        LoadOutcome loaded = certain.certain && !loadSucceeded(certain.outcome)
+                                 ? certain.outcome
+                                 : hostLoadWatched(entries, input->loadName.c_str(), hostContext, &image,
+                                                   progressWatcher(&bar, "rows"));
         loaded.readFailed = counts->failedReads != failedReadsBefore;
         loaded.openLackedMemory = counts->failedOpens != failedOpensBefore && counts->openLackedMemory;
         finishProgress(&bar);

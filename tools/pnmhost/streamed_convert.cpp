@@ -13,6 +13,7 @@
 #include "toolkit/host/host_save.h"
 #include "toolkit/host/protocol_check.h"
 #include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
@@ -168,6 +169,17 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
     if (loaded.infoResult != Success) {
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
+    }
+
+    // A load certain to fail from IN's header and size is not run, nor its ring reserved; OUT
+    // is still looked at first, as for a load that runs.
+    const CertainLoad certain = certainLoadOf(input->loadName, loaded.info);
+    if (certain.certain && !loadSucceeded(certain.outcome)) {
+        OutputTarget target;
+        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
+        abandonOutput(&target);
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, certain.outcome)};
     }
 
     RowPipe pipe;
