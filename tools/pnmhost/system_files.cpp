@@ -48,7 +48,8 @@ template <typename SystemStatus>
 FileStatus statusFrom(const SystemStatus& system)
 {
     const auto mode = static_cast<unsigned>(system.st_mode);
-    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid)};
+    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid),
+                      static_cast<std::int64_t>(system.st_size)};
 }
 
 #if defined(_WIN32)
@@ -367,13 +368,20 @@ bool isOpenFile(const std::string& path, int file)
 
 bool openFileStatus(int file, FileStatus* status)
 {
+#if defined(_WIN32)
+    // The 32-bit call refuses a file of 2 GiB or more.
+    struct _stat64 system;
+    if (_fstat64(file, &system) != 0) return false;
+#else
     struct stat system;
     if (fstat(file, &system) != 0) return false;
+#endif
     *status = statusFrom(system);
     return true;
 }
 
-std::string copyAll(int from, int to, std::int64_t mostBytes)
+std::string copyAll(int from, int to, std::int64_t mostBytes,
+                    const std::function<bool(const char* bytes, std::size_t count)>& enough)
 {
     std::vector<char> buffer(copyChunk);
     std::int64_t copied = 0;
@@ -384,6 +392,7 @@ std::string copyAll(int from, int to, std::int64_t mostBytes)
         copied += got;
         if (copied > mostBytes) return "more than " + std::to_string(mostBytes >> 20) + " MiB to copy";
         if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return "cannot write: " + systemReason();
+        if (enough && enough(buffer.data(), static_cast<std::size_t>(got))) return "";
     }
 }
 
@@ -409,5 +418,16 @@ bool closeCopy(int file)
 
 std::string systemReason()
 {
-    return std::strerror(errno);
+#if defined(_WIN32)
+    if (errno == EINVAL) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
+    }
+#endif
+    return systemReasonFor(errno);
+}
+
+std::string systemReasonFor(int error)
+{
+    return std::strerror(error);
 }
