@@ -1,6 +1,10 @@
 #include "tools/pnmhost/progress_bar.h"
 
 #include <cstdio>
+#include <new>
+
+#include "tools/pnmhost/console_lines.h"
+#include "tools/pnmhost/printable_text.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -32,8 +36,13 @@ void showRows(std::uintptr_t user, std::int32_t done, std::int32_t total)
     const auto now = std::chrono::steady_clock::now();
     if (!progressDue(now - bar->started)) return;
     if (bar->drawn && done < total && now - bar->lastDrawn < redrawInterval) return;
-    std::fputs(progressText(bar->label, done, total, watched->unit).c_str(), stderr);
-    std::fflush(stderr);
+    // Called inside the module's load and save, which nothing may be thrown through: a bar that
+    // finds no memory for its text is not drawn.
+    try {
+        printText(Console::errors, progressText(bar->label, done, total, watched->unit));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     bar->drawn = true;
     bar->lastDrawn = now;
 }
@@ -52,7 +61,7 @@ bool standardErrorIsTerminal()
 void startProgress(ProgressBar* bar, bool enabled, const std::string& label)
 {
     bar->enabled = enabled;
-    bar->label = label;
+    bar->label = printableText(label);
     bar->started = std::chrono::steady_clock::now();
     bar->lastDrawn = bar->started;
     bar->drawn = false;
@@ -68,8 +77,7 @@ void finishProgress(ProgressBar* bar)
 {
     if (!bar->drawn) return;
     const std::string blank(bar->label.size() + barWidth + 40, ' ');
-    std::fprintf(stderr, "\r%s\r", blank.c_str());
-    std::fflush(stderr);
+    printText(Console::errors, "\r" + blank + "\r");
     bar->drawn = false;
 }
 

@@ -32,6 +32,7 @@ bool isPamFile(const std::string& file)
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
     if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
+    if (result == BadHeaderValue && headerHoldsOtherByte(file)) return "header holds something other than numbers";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
     return resultMeaning(result);
 }
@@ -39,6 +40,12 @@ const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,
                         const char* meaning)
 {
+    if (result == Failure) return outOfMemoryLine(file, what == "refused" ? "not read" : what);
     char numberText[24];
     return file + ": " + what + ": " + resultNameText(result, numberText) + " (" + meaning + ")";
+}
+
+std::string outOfMemoryLine(const std::string& file, const std::string& what)
+{
+    return file + ": " + what + ": out of memory";
 }

@@ -48,7 +48,8 @@ template <typename SystemStatus>
 FileStatus statusFrom(const SystemStatus& system)
 {
     const auto mode = static_cast<unsigned>(system.st_mode);
-    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid)};
+    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid),
+                      static_cast<std::int64_t>(system.st_size)};
 }
 
 #if defined(_WIN32)
@@ -60,7 +61,25 @@ int readSome(int file, void* buffer, std::size_t count)
 
 int writeSome(int file, const void* buffer, std::size_t count)
 {
-    return _write(file, buffer, static_cast<unsigned>(count));
+    // Some C runtimes (wine's) call every write failure they do not know EINVAL, "Invalid
+    // argument": a pipe whose reader went away, and a disk that took only part of the bytes (the
+    // system's write succeeded short and left no error). Both are named as on any other system.
+    SetLastError(ERROR_SUCCESS);
+    const int done = _write(file, buffer, static_cast<unsigned>(count));
+    if (done < 0 && errno == EINVAL) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+            errno = EPIPE;
+        } else if (error == ERROR_SUCCESS) {
+            errno = ENOSPC;
+        }
+    }
+    return done;
+}
+
+int duplicateFile(int file)
+{
+    return _dup(file);
 }
 
 #else
@@ -81,6 +100,11 @@ int writeSome(int file, const void* buffer, std::size_t count)
         done = write(file, buffer, count);
     } while (done < 0 && errno == EINTR);
     return static_cast<int>(done);
+}
+
+int duplicateFile(int file)
+{
+    return fcntl(file, F_DUPFD_CLOEXEC, 0);
 }
 
 #endif
@@ -344,13 +368,20 @@ bool isOpenFile(const std::string& path, int file)
 
 bool openFileStatus(int file, FileStatus* status)
 {
+#if defined(_WIN32)
+    // The 32-bit call refuses a file of 2 GiB or more.
+    struct _stat64 system;
+    if (_fstat64(file, &system) != 0) return false;
+#else
     struct stat system;
     if (fstat(file, &system) != 0) return false;
+#endif
     *status = statusFrom(system);
     return true;
 }
 
-std::string copyAll(int from, int to, std::int64_t mostBytes)
+std::string copyAll(int from, int to, std::int64_t mostBytes,
+                    const std::function<bool(const char* bytes, std::size_t count)>& enough)
 {
     std::vector<char> buffer(copyChunk);
     std::int64_t copied = 0;
@@ -360,15 +391,43 @@ std::string copyAll(int from, int to, std::int64_t mostBytes)
         if (got == 0) return "";
         copied += got;
         if (copied > mostBytes) return "more than " + std::to_string(mostBytes >> 20) + " MiB to copy";
-        for (int done = 0; done < got;) {
-            const int put = writeSome(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put <= 0) return "cannot write: " + (put < 0 ? systemReason() : std::string("nothing written"));
-            done += put;
-        }
+        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return "cannot write: " + systemReason();
+        if (enough && enough(buffer.data(), static_cast<std::size_t>(got))) return "";
     }
+}
+
+bool writeAll(int file, const char* bytes, std::size_t count)
+{
+    for (std::size_t done = 0; done < count;) {
+        const int put = writeSome(file, bytes + done, count - done);
+        if (put <= 0) {
+            // A write that takes nothing and names no reason would be tried for ever.
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool closeCopy(int file)
+{
+    const int copy = duplicateFile(file);
+    return copy >= 0 && closeFile(copy) == 0;
 }
 
 std::string systemReason()
 {
-    return std::strerror(errno);
+#if defined(_WIN32)
+    if (errno == EINVAL) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
+    }
+#endif
+    return systemReasonFor(errno);
+}
+
+std::string systemReasonFor(int error)
+{
+    return std::strerror(error);
 }
