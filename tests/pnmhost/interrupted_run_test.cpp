@@ -5,6 +5,7 @@
 // file size limit is reported, and leaves nothing either.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -313,6 +314,7 @@ protected:
             EXPECT_EQ(WTERMSIG(status), GetParam().signal) << readFixture(at("errors"));
             ++*interrupted;
         } else {
+            ++finishedFirst_;
             EXPECT_TRUE(mayFinish) << "ended with status " << WEXITSTATUS(status) << ": " << readFixture(at("errors"));
             EXPECT_EQ(WEXITSTATUS(status), 0) << readFixture(at("errors"));
         }
@@ -333,23 +335,32 @@ protected:
             << " nor the new " << newBytes.size();
     }
 
-    // The conversion as it comes out uninterrupted, and how long it takes.
-    std::string referenceRun(const std::vector<std::string>& arguments, Clock::duration* took)
+    // The conversion as it comes out uninterrupted, with `input` on its standard input, and how
+    // long it takes.
+    std::string referenceRun(const std::vector<std::string>& arguments, const std::string& input,
+                             Clock::duration* took)
     {
         const auto start = Clock::now();
         Child child = startPnmhost(prefix(), command(arguments), files_.temporary, at("errors"));
+        std::string bytes;
+        std::thread reader([&] { bytes = readToEnd(child.output); });
+        writeAll(child.input, input, 0, input.size());
         closeEnd(&child.input);
-        const std::string bytes = readToEnd(child.output);
+        reader.join();
         const int status = waitForChild(&child);
         *took = Clock::now() - start;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFixture(at("errors"));
         return bytes;
     }
 
-    std::chrono::microseconds randomDelay(Clock::duration upTo)
+    // A time within the run's, at random: at most nine tenths of the uninterrupted run's, less
+    // each time a run ended before its signal (a machine under load is slower at one time than
+    // another).
+    std::chrono::microseconds randomDelay(Clock::duration took)
     {
-        const auto most = std::chrono::duration_cast<std::chrono::microseconds>(upTo).count();
-        return std::chrono::microseconds(std::uniform_int_distribution<long long>(0, most * 9 / 10)(random_));
+        const auto most = std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 9 / 10;
+        return std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, most >> finishedFirst_)(random_));
     }
 
     void inputToFile();
@@ -359,6 +370,7 @@ protected:
     void batch();
 
     Files files_;
+    int finishedFirst_ = 0;  // runs that ended before their signal came
     std::mt19937 random_{std::random_device{}()};
 };
 
@@ -367,14 +379,13 @@ const std::string largeImage = graymap(3000, 2500, 3);
 void InterruptedRun::inputToFile()
 {
     const std::string oldOut = "an old OUT";
-    // Standard input's image saved as a file's is.
-    writeFixture(at("in.pgm"), largeImage);
     Clock::duration took{};
-    const std::string newOut = referenceRun({"convert", at("in.pgm"), "-"}, &took);
+    const std::string newOut = referenceRun({"convert", "-", "-"}, largeImage, &took);
     int interrupted = 0;
     const int rounds = GetParam().moment == Moment::afterDelay ? delayRounds : 1;
     for (int round = 0; round < rounds; ++round) {
         writeFixture(at("out.pgm"), oldOut);
+        const auto start = Clock::now();
         Child child = startPnmhost(prefix(), command({"convert", "-", at("out.pgm")}), files_.temporary,
                                    at("errors"));
         if (GetParam().moment == Moment::copyingInput) {
@@ -382,10 +393,17 @@ void InterruptedRun::inputToFile()
             ASSERT_TRUE(writeAll(child.input, largeImage, 0, largeImage.size() / 2));
             signalAndCheckEnd(&child, false, &interrupted);
         } else {
-            writeAll(child.input, largeImage, 0, largeImage.size());
-            closeEnd(&child.input);
-            std::this_thread::sleep_for(randomDelay(took));
+            // The signal comes while the input is copied, or the image converted or saved.
+            // The writer's own end: it closes it when done, or when pnmhost is gone.
+            int input = child.input;
+            child.input = -1;
+            std::thread writer([&input] {
+                writeAll(input, largeImage, 0, largeImage.size());
+                closeEnd(&input);
+            });
+            std::this_thread::sleep_until(start + randomDelay(took));
             signalAndCheckEnd(&child, true, &interrupted);
+            writer.join();
         }
         expectNothingLeft(files_.folder);
         expectOldOrNew(at("out.pgm"), oldOut, newOut);
@@ -397,7 +415,7 @@ void InterruptedRun::fileToOutput()
 {
     writeFixture(at("in.pgm"), largeImage);
     Clock::duration took{};
-    const std::string newOut = referenceRun({"convert", at("in.pgm"), "-"}, &took);
+    const std::string newOut = referenceRun({"convert", at("in.pgm"), "-"}, "", &took);
     int interrupted = 0;
     const int rounds = GetParam().moment == Moment::afterDelay ? delayRounds : 1;
     for (int round = 0; round < rounds; ++round) {
@@ -420,6 +438,7 @@ void InterruptedRun::fileToOutput()
                 EXPECT_EQ(WTERMSIG(status), GetParam().signal);
                 ++interrupted;
             } else {
+                ++finishedFirst_;
                 EXPECT_EQ(WEXITSTATUS(status), 0);
                 EXPECT_EQ(got, newOut);
             }
@@ -452,7 +471,7 @@ void InterruptedRun::fileToFile()
 {
     writeFixture(at("in.pgm"), largeImage);
     Clock::duration took{};
-    const std::string newOut = referenceRun({"convert", at("in.pgm"), "-"}, &took);
+    const std::string newOut = referenceRun({"convert", at("in.pgm"), "-"}, "", &took);
     const std::string oldOut = graymap(30, 20, 1);
     int interrupted = 0;
     for (int round = 0; round < delayRounds; ++round) {
@@ -506,6 +525,7 @@ void InterruptedRun::batch()
             EXPECT_EQ(WTERMSIG(status), GetParam().signal);
             ++interrupted;
         } else {
+            ++finishedFirst_;
             EXPECT_EQ(WEXITSTATUS(status), 0) << readFixture(at("errors"));
         }
         expectNothingLeft(at("out"));
@@ -533,6 +553,49 @@ TEST_P(InterruptedRun, LeavesNothingAndEndsByTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignalAndPoint, InterruptedRun, testing::ValuesIn(interruptCases()), caseName);
+
+// A write past the file size limit (ulimit -f, in KiB) fails as any write can, where SIGXFSZ
+// would end pnmhost without a word: whichever file meets the limit, its line says so, the run
+// fails, and neither the temporary folder nor OUT's holds anything of it.
+TEST(FileSizeLimit, WritePastItIsReportedAndLeavesNothing)
+{
+    struct Case {
+        const char* before;  // shell text before pnmhost
+        const char* arguments;
+        const char* errors;
+    };
+    const Case cases[] = {
+        // The copy of standard input meets the limit.
+        {"cat size_limit/in.pgm |", "convert - size_limit/out.pgm",
+         "-: cannot open: OpenFailed (cannot write: File too large)\n"},
+        // The save in OUT's folder, of a new OUT and of an old one.
+        {"", "convert size_limit/in.pgm size_limit/new.pgm",
+         "size_limit/new.pgm: not saved: WriteFailed (File too large)\n"},
+        {"", "convert size_limit/in.pgm size_limit/old.pgm",
+         "size_limit/old.pgm: not saved: WriteFailed (File too large)\n"},
+        // The save for standard output, among the temporary files.
+        {"", "convert size_limit/in.pgm - >size_limit/stdout.pgm",
+         "-: not saved: WriteFailed (File too large)\n"},
+        {"", "convert --out-dir size_limit --to P5 --jobs 2 size_limit/in.pgm",
+         "size_limit/in.pgm: not saved: WriteFailed (File too large)\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments);
+        freshDirectory("size_limit");
+        freshDirectory("pnmhost_tmp");
+        writeFixture("size_limit/in.pgm", graymap(1500, 1000, 5));
+        writeFixture("size_limit/old.pgm", "old");
+        const PnmhostRun run =
+            runPnmhostAfter(std::string("ulimit -f 1000; ") + test.before, test.arguments);
+        EXPECT_EQ(run.errors, test.errors);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(directoryEntries("pnmhost_tmp"), std::vector<std::string>{});
+        EXPECT_EQ(readFixture("size_limit/old.pgm"), "old");
+        std::vector<std::string> left = directoryEntries("size_limit");
+        left.erase(std::remove(left.begin(), left.end(), "stdout.pgm"), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"in.pgm", "old.pgm"}));
+    }
+}
 
 #endif
 

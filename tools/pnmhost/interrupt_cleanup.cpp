@@ -45,6 +45,9 @@ thread_local int stepDepth = 0;
 // ending: the cleanup waits this long at most.
 constexpr int mostWaitMilliseconds = 10000;
 
+// Whether the name is gone: removed, or never made. A name that is still there is tried again:
+// a folder may have held a file that the module created after the files were removed (the file's
+// name was remembered before), and Windows removes no file while it is open.
 #if defined(_WIN32)
 
 void waitAMillisecond() { Sleep(1); }
@@ -52,8 +55,9 @@ void waitAMillisecond() { Sleep(1); }
 bool removeName(const RememberedName& name)
 {
     const std::wstring wide = wideFromUtf8(name.path);
-    if (name.folder) return RemoveDirectoryW(wide.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
-    return DeleteFileW(wide.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (name.folder ? RemoveDirectoryW(wide.c_str()) != 0 : DeleteFileW(wide.c_str()) != 0) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 #else
@@ -67,7 +71,9 @@ void waitAMillisecond()
 
 bool removeName(const RememberedName& name)
 {
-    return (name.folder ? rmdir(name.path) : unlink(name.path)) == 0 || errno == ENOENT;
+    if ((name.folder ? rmdir(name.path) : unlink(name.path)) == 0) return true;
+    // Anything but a file that came meanwhile cannot change by trying again.
+    return errno != ENOTEMPTY && errno != EEXIST;
 }
 
 #endif
@@ -83,18 +89,13 @@ bool waitForSteps()
 }
 
 // Files first, so that their folders are empty when their turn comes. True when every name is
-// gone; a name that could not go (Windows removes no file while it is open) is tried again.
+// gone.
 bool removeRememberedNames()
 {
     bool all = true;
     for (const bool folders : {false, true}) {
-        for (RememberedName& name : names) {
-            if (name.path == nullptr || name.folder != folders) continue;
-            if (removeName(name)) {
-                name.path = nullptr;
-            } else {
-                all = false;
-            }
+        for (const RememberedName& name : names) {
+            if (name.path != nullptr && name.folder == folders && !removeName(name)) all = false;
         }
     }
     return all;
@@ -109,13 +110,11 @@ void cleanUp()
         return;
     }
     waitForSteps();
-#if defined(_WIN32)
-    // A file that the module still holds open cannot be removed yet: the load or save under way
-    // ends by itself and closes it, and its thread then stops at its next step.
-    for (int waited = 0; !removeRememberedNames() && waited < mostWaitMilliseconds; waited += 20) Sleep(20);
-#else
-    removeRememberedNames();
-#endif
+    // A file that the module is creating, or (Windows) still holds open, goes once the load or
+    // save under way has created or closed it; its thread then stops at its next step.
+    for (int waited = 0; !removeRememberedNames() && waited < mostWaitMilliseconds; ++waited) {
+        waitAMillisecond();
+    }
     cleaned.store(true);
 }
 

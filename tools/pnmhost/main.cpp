@@ -28,7 +28,6 @@ namespace {
 
 ExitStatus runProgram(const std::vector<std::string>& arguments)
 {
-    cleanUpWhenInterrupted();
     // The program's options stand before the command; the command reads everything after it.
     CommandLine line;
     const std::string problem = readCommandLine(
@@ -79,6 +78,7 @@ ExitStatus runChecked(const std::vector<std::string>& arguments)
         return ExitUsage;
     }
     failWritesToBrokenPipes();
+    cleanUpWhenInterrupted();
     return finishConsole(runGuarded(arguments));
 }
 

@@ -29,11 +29,6 @@ std::string nameForHeldFile(const std::string& name, int file)
     return own.empty() ? name : own;
 }
 
-<<<<<<< HEAD
-// Copies everything `source` delivers into a file of this run's own that the module can open.
-// Empty on success; else why not.
-std::string copyIntoPrivateFile(int source, PinnedInput* input)
-=======
 // The module decides on the magic from the first two bytes, and pnmhost names a PAM file from
 // the third: a copy holds them whatever the header shows.
 constexpr std::int64_t leastCopiedBytes = 3;
@@ -60,11 +55,12 @@ bool copiedEnough(CopyWatch* watch, const char* bytes, std::size_t count)
     return needed && watch->copied >= leastCopiedBytes;
 }
 
-// Copies what `source` delivers, as far as `need` asks (see copiedEnough), into a new file in a
-// private folder. Empty on success; else why not.
-std::string copyIntoPrivateFolder(int source, InputNeed need, PinnedInput* input)
->>>>>>> main
+// Copies what `source` delivers, as far as `need` asks (see copiedEnough), into a file of this
+// run's own that the module can open. Empty on success; else why not.
+std::string copyIntoPrivateFile(int source, InputNeed need, PinnedInput* input)
 {
+    CopyWatch watch{need, headerScanStart(), 0};
+    const auto enough = [&watch](const char* bytes, std::size_t count) { return copiedEnough(&watch, bytes, count); };
     // Where the system has unnamed files, the copy is one among the temporary files, held open
     // until released and opened by the module through the process's name for it: it vanishes
     // with pnmhost however pnmhost ends, killed or not.
@@ -73,7 +69,7 @@ std::string copyIntoPrivateFolder(int source, InputNeed need, PinnedInput* input
     if (!own.empty()) {
         input->file = unnamed;
         input->loadName = own;
-        return copyAll(source, unnamed, mostCopiedBytes);
+        return copyAll(source, unnamed, mostCopiedBytes, enough);
     }
     if (unnamed >= 0) closeFile(unnamed);
     std::string reason;
@@ -82,10 +78,7 @@ std::string copyIntoPrivateFolder(int source, InputNeed need, PinnedInput* input
     input->loadName = input->copyFolder + "/" + copyFileName;
     const int copy = createPrivateFile(input->loadName);
     if (copy < 0) return "cannot make a copy: " + systemReason();
-    CopyWatch watch{need, headerScanStart(), 0};
-    std::string problem = copyAll(source, copy, mostCopiedBytes, [&](const char* bytes, std::size_t count) {
-        return copiedEnough(&watch, bytes, count);
-    });
+    std::string problem = copyAll(source, copy, mostCopiedBytes, enough);
     if (closeFile(copy) != 0 && problem.empty()) problem = "cannot write the copy: " + systemReason();
     return problem;
 }
@@ -97,11 +90,7 @@ std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need
     *input = PinnedInput{name, name, -1, ""};
     // Standard input is copied whatever it is (a pipe, a terminal, a file the shell opened), from
     // where it stands: it has no name of its own for the module to open, and is read only once.
-<<<<<<< HEAD
-    if (namesStandardStream(name)) return copyIntoPrivateFile(standardInputFile(), input);
-=======
-    if (namesStandardStream(name)) return copyIntoPrivateFolder(standardInputFile(), need, input);
->>>>>>> main
+    if (namesStandardStream(name)) return copyIntoPrivateFile(standardInputFile(), need, input);
     FileStatus status;
     input->file = openForReading(name);
     if (input->file < 0) {
@@ -116,14 +105,9 @@ std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need
         input->loadName = nameForHeldFile(name, input->file);
         return "";
     }
-<<<<<<< HEAD
     const int source = input->file;
-=======
-    const std::string problem = copyIntoPrivateFolder(input->file, need, input);
-    closeFile(input->file);
->>>>>>> main
     input->file = -1;
-    const std::string problem = copyIntoPrivateFile(source, input);
+    const std::string problem = copyIntoPrivateFile(source, need, input);
     closeFile(source);
     return problem;
 }

@@ -2,14 +2,9 @@
 // and between the two opens the name could come to mean another file (a rename over it) or, for
 // a pipe, nothing more to read. So IN is opened once, and the module is handed a name for that
 // same open file. Anything that is not a regular file (a pipe, a FIFO, a terminal, a device) is
-<<<<<<< HEAD
-// first copied once, and the copy is what the module reads; so is standard input, for an IN of
-// "-". The copy is an unnamed file among the temporary files where the system has them, else a
-// file in a private folder there.
-=======
-// first copied once into a private folder, as far as the command needs it, and the copy is what
-// the module reads; so is standard input, for an IN of "-".
->>>>>>> main
+// first copied once, as far as the command needs it, and the copy is what the module reads; so is
+// standard input, for an IN of "-". The copy is an unnamed file among the temporary files where
+// the system has them, else a file in a private folder there.
 #pragma once
 
 #include <string>
