@@ -165,11 +165,11 @@ inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* samp
 // separator that ends at its line feed: a sample that it follows is complete only there, so that
 // a row never ends inside a comment. Answers the number of complete pixels.
 template <typename Samples>
-std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
-                                std::uint8_t* raw, const Samples& store)
+std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
+                                std::uint8_t* row, std::uint8_t* raw, const Samples& store)
 {
     const std::int32_t width = state.width;
-    const std::int32_t samplesPerPixel = state.codecRowBytes / width;
+    const std::int32_t samplesPerPixel = variant.samplesPerPixel;
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
     std::int32_t done = 0;       // complete samples
@@ -260,9 +260,9 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         if (!variant->hasMaxValue) {
             complete = readAsciiBitmapRow(handle, width, row, raw);
         } else {
-            complete = wide ? readAsciiSampleRow(handle, *state, row, raw,
+            complete = wide ? readAsciiSampleRow(handle, *state, *variant, row, raw,
                                                  WideSamples{pnmSampleReduction(state->maxValue)})
-                            : readAsciiSampleRow(handle, *state, row, raw, ByteSamples{});
+                            : readAsciiSampleRow(handle, *state, *variant, row, raw, ByteSamples{});
         }
     } else if (!variant->hasMaxValue) {
         if (streamRead(handle, raw, rowBytes) == rowBytes) {

@@ -6,7 +6,6 @@
 #include "toolkit/host/watched_load.h"
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/progress_bar.h"

@@ -4,6 +4,7 @@
 
 #include "abi/filter_codes.h"
 #include "pnm/separators.h"
+#include "pnm/variant_table.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
@@ -13,7 +14,7 @@ namespace {
 bool maximumBeyondTwoBytes(const std::string& file)
 {
     const std::optional<std::int64_t> maximum = readFileHeaderMaximum(file);
-    return maximum && *maximum > 65535;
+    return maximum && *maximum > pnmLargestMaxValue;
 }
 
 // "P7" and a separator: a PAM file, which the module does not read (nor does it read XV's
@@ -31,7 +32,10 @@ bool isPamFile(const std::string& file)
 
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
-    if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
+    if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) {
+        static const std::string beyond = "maximum sample value above " + std::to_string(pnmLargestMaxValue);
+        return beyond.c_str();
+    }
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
     return resultMeaning(result);
 }
