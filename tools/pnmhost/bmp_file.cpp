@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "abi/filter_codes.h"
+#include "abi/host_bitmap.h"
 #include "toolkit/host/host_convert.h"
 #include "tools/pnmhost/file_name.h"
 
@@ -46,9 +47,9 @@ bool writeBmpFile(const std::string& path, HostImage* image)
     const std::int32_t width = bitmap->width;
     const std::int32_t height = bitmap->height;
     // The host's 24-bit stride is BMP's too: whole 32-bit words per row.
-    const std::int64_t stride = (std::int64_t{width} * 24 + 31) / 32 * 4;
+    const std::int64_t stride = hostRowStride(width, 24);
     const std::int64_t rasterBytes = stride * height;
-    if (rasterBytes > 0x7FFFFFFF - static_cast<std::int64_t>(headerBytes)) return false;
+    if (rasterBytes > largestHostSize - static_cast<std::int64_t>(headerBytes)) return false;
 
     std::uintptr_t context = 0;
     std::uint32_t flags = 0;
