@@ -7,6 +7,7 @@
 #include "pnm/complement.h"
 #include "pnm/sample_reduction.h"
 #include "pnm/separators.h"
+#include "pnm/short_sample.h"
 #include "pnm/variant_table.h"
 #include "runtime/context.h"
 
@@ -99,72 +100,12 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
     return complete;
 }
 
-// The classes of every byte at hand in one table, for the loop over a row's text.
-struct RasterByteClasses {
-    PnmTextByte of[256];
-};
-
-constexpr RasterByteClasses makeRasterByteClasses()
-{
-    RasterByteClasses classes{};
-    for (int byte = 0; byte < 256; ++byte) {
-        classes.of[byte] = pnmTextByteClass(static_cast<std::uint8_t>(byte));
-    }
-    return classes;
-}
-
-constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
-
-// How a complete decimal sample reaches the row. Samples of one byte saturate at 255 and are
-// clamped to the maximum once the row is complete; wider ones saturate at 65535 and are clamped
-// and reduced to 8 bits as they complete.
-struct ByteSamples {
-    static constexpr std::uint32_t largest = 255;
-    std::uint8_t operator()(std::uint32_t sample) const { return static_cast<std::uint8_t>(sample); }
-};
-
-struct WideSamples {
-    static constexpr std::uint32_t largest = 65535;
-    SampleReduction reduction;
-    std::uint8_t operator()(std::uint32_t sample) const { return pnmReduceSample(reduction, sample); }
-};
-
-// A sample of one to three digits and the separator after it, at `text` (four bytes readable):
-// stores it (saturated) and answers the bytes taken, or 0 when the text is anything else.
-// The four bytes are classified at once in a word and the length chosen without branches: with
-// samples of every length mixed, a branch on it would be a guess that often fails.
-struct ShortSampleWeights {
-    std::uint32_t first;
-    std::uint32_t second;
-    std::uint32_t third;
-};
-constexpr ShortSampleWeights shortSampleWeights[4] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
-
-template <typename Samples>
-inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample, const Samples& store)
-{
-    std::uint32_t word;
-    std::memcpy(&word, text, sizeof word);
-    // Digits become 0 to 9; the top bit of a byte then marks every byte that is no digit. No
-    // byte's sum carries into the next.
-    const std::uint32_t values = word ^ 0x30303030u;
-    const std::uint32_t noDigit = (((values & 0x7F7F7F7Fu) + 0x76767676u) | values) & 0x80808080u;
-    // Bytes are in memory order from the low end: the first byte that is no digit ends the
-    // sample. A fourth digit, or none at the start, is left to the byte-wise reader.
-    const std::int32_t length = noDigit == 0 ? 4 : __builtin_ctz(noDigit) / 8;
-    if (length == 0 || length == 4 || rasterByteClasses.of[text[length]] != PnmTextByte::Separator) return 0;
-    const ShortSampleWeights& weights = shortSampleWeights[length];
-    const std::uint32_t value = weights.first * (values & 0xFFu) + weights.second * ((values >> 8) & 0xFFu) +
-                                weights.third * ((values >> 16) & 0xFFu);
-    *sample = store(value > Samples::largest ? Samples::largest : value);
-    return length + 1;
-}
-
 // Decimal samples, each completed by the separator after it and saturated at the largest value
 // its kind holds: 255 for samples of a byte, however many digits. A comment counts as one
 // separator that ends at its line feed: a sample that it follows is complete only there, so that
-// a row never ends inside a comment. Answers the number of complete pixels.
-template <typename Samples>
+// a row never ends inside a comment. Answers the number of complete pixels. Without `wordwise`
+// every byte goes through the byte-by-byte loop, the fast path's twin.
+template <bool wordwise, typename Samples>
 std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
                                 std::uint8_t* row, std::uint8_t* raw, const Samples& store)
 {
@@ -180,6 +121,11 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
     while (done < samples && !stop) {
         const std::int32_t completePixels = done / samplesPerPixel;
         const std::int32_t completeSamples = done % samplesPerPixel;
+        // Each sample the row still lacks takes at least one more byte (a digit or the separator
+        // that completes it), so a read of no more than their number, (width - completePixels) x
+        // samplesPerPixel - completeSamples, never reaches the next row. This product is that
+        // number at a pixel's start and in the last pixel, and less inside an earlier one: the
+        // read sizes the toolkit's hosts have always seen.
         const std::int32_t wanted = (width - completePixels) * (samplesPerPixel - completeSamples);
         const std::int32_t got = streamRead(handle, raw, wanted);
         if (got <= 0) break;
@@ -192,7 +138,7 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
             inComment = false;
         }
         for (; i < got; ++i) {
-            if (afterSeparator) {
+            if (wordwise && afterSeparator) {
                 // Whole samples of one to three digits and their separator at once, where four
                 // bytes are at hand; anything else goes byte by byte below.
                 while (i + 4 <= got) {
@@ -242,7 +188,17 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
     return done / samplesPerPixel;
 }
 
+template <typename Samples>
+std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
+                              std::uint8_t* row, std::uint8_t* raw, const Samples& store)
+{
+    return pnmTakeShortSamplesWordwise ? readAsciiSampleRow<true>(handle, state, variant, row, raw, store)
+                                       : readAsciiSampleRow<false>(handle, state, variant, row, raw, store);
+}
+
 }  // namespace
+
+bool pnmTakeShortSamplesWordwise = true;
 
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer)
 {
@@ -260,9 +216,9 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         if (!variant->hasMaxValue) {
             complete = readAsciiBitmapRow(handle, width, row, raw);
         } else {
-            complete = wide ? readAsciiSampleRow(handle, *state, *variant, row, raw,
-                                                 WideSamples{pnmSampleReduction(state->maxValue)})
-                            : readAsciiSampleRow(handle, *state, *variant, row, raw, ByteSamples{});
+            complete = wide ? readAsciiSamples(handle, *state, *variant, row, raw,
+                                               WideSamples{pnmSampleReduction(state->maxValue)})
+                            : readAsciiSamples(handle, *state, *variant, row, raw, ByteSamples{});
         }
     } else if (!variant->hasMaxValue) {
         if (streamRead(handle, raw, rowBytes) == rowBytes) {

@@ -116,6 +116,75 @@ INSTANTIATE_TEST_SUITE_P(Files, CheckTrail, testing::ValuesIn(trailCases),
                              return std::string(info.param.label);
                          });
 
+// What check adds beside its line, and the header refusals it tells apart. A plain bitmap's
+// load passes over every byte that is neither a pixel nor a separator nor in a comment (digits
+// 2 to 9 too); so its rows fail only by running out, and check counts what was passed over up to
+// where the load stopped.
+struct NoteCase {
+    const char* label;
+    std::string bytes;
+    const char* output;  // each line after "pnmhost_check_note.pnm: "
+    const char* errors;
+    int status;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// Each line of `lines` (joined by "\n") behind the file's name.
+std::string namedLines(const std::string& lines)
+{
+    std::string named;
+    std::string::size_type start = 0;
+    while (start < lines.size()) {
+        const std::string::size_type end = lines.find('\n', start);
+        named += "pnmhost_check_note.pnm: " + lines.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return named;
+}
+
+const NoteCase noteCases[] = {
+    {"BitmapLetterThenEnd", "P1\n4 2\n1x00\n1\n"_bytes, "",
+     "truncated at row 1 of 2: BadFormat (file ends inside a row)\n1 byte that is no pixel was skipped\n", 1},
+    {"BitmapLettersAndHighDigits", "P1\n4 2\n1x0 0\n1a2b0 #c\n01\n"_bytes, "",
+     "truncated at row 1 of 2: BadFormat (file ends inside a row)\n4 bytes that are no pixels were skipped\n", 1},
+    {"BitmapSkippedBytesLoaded", "P1\n4 2\nx1 0 0 1 #c1x\n\n0 1 0 2 1\n"_bytes, "fine: P1, 4 x 2, 2 rows decoded\n",
+     "2 bytes that are no pixels were skipped\n", 0},
+    {"BitmapManySkippedInOneRow", "P1\n2 1\n1"_bytes + std::string(300, 'x') + "0\n", "fine: P1, 2 x 1, 1 rows decoded\n",
+     "300 bytes that are no pixels were skipped\n", 0},
+    {"BitmapSkippedBytesBeforeItsEndOnly", "P1\n2 1\n1x0yz"_bytes, "fine: P1, 2 x 1, 1 rows decoded\n",
+     "1 byte that is no pixel was skipped\nmore data follows the first image; only the first is read\n", 0},
+    {"BitmapSeparatorsAndCommentsOnly", "P1\n2 2\n1\r0\xff# a 2 b\n0\t1\n"_bytes, "fine: P1, 2 x 2, 2 rows decoded\n", "", 0},
+    {"HeaderLetterInHeight", "P5\n4 x\n255\n"_bytes, "",
+     "refused: BadHeaderValue (header holds something other than numbers)\n", 1},
+    {"BitmapHeaderLetter", "P1\n3 y\n"_bytes, "",
+     "refused: BadHeaderValue (header holds something other than numbers)\n", 1},
+    {"HeaderLetterAfterACommentInAValue", "P2\n2#note\n1 z\n"_bytes, "",
+     "refused: BadHeaderValue (header holds something other than numbers)\n", 1},
+    {"HeaderValueOutOfRangeBeforeALetter", "P5\n4 2\n99999999999x"_bytes, "",
+     "refused: BadHeaderValue (header value out of range)\n", 1},
+};
+
+class CheckNote : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(CheckNote, SaysWhatWasSkippedOrRefused)
+{
+    const NoteCase& c = GetParam();
+    writeFixture("pnmhost_check_note.pnm", c.bytes);
+    const PnmhostRun run = runPnmhost("check pnmhost_check_note.pnm");
+    EXPECT_EQ(run.output, namedLines(c.output));
+    EXPECT_EQ(run.errors, namedLines(c.errors));
+    EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckNote, testing::ValuesIn(noteCases),
+                         [](const testing::TestParamInfo<NoteCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
 TEST(CheckCommand, ChecksEveryFileAndFailsForAnyBrokenOne)
 {
     std::remove("pnmhost_check_gone.pgm");

@@ -278,8 +278,9 @@ TEST(FilesFrom, FindPrint0FeedsABatch)
     const PnmhostRun run =
         runPnmhostAfter("find " + folder + "tree -type f -print0 | LC_ALL=C sort -z |",
                       "convert --files-from - -0 --out-dir " + folder + "found --to P5");
-    EXPECT_EQ(run.output, folder + "tree/new\nline.pgm: saved as " + folder +
-                              "found/new\nline.pgm (P5, 1 x 1, 8 bits per pixel)\n" + folder +
+    // The line feed is shown as an escape: it would forge a line of its own.
+    EXPECT_EQ(run.output, folder + "tree/new\\nline.pgm: saved as " + folder +
+                              "found/new\\nline.pgm (P5, 1 x 1, 8 bits per pixel)\n" + folder +
                               "tree/sub/z.ppm: saved as " + folder +
                               "found/z.pgm (P5, 1 x 1, 8 bits per pixel)\n" + folder +
                               "tree/x y.pgm: saved as " + folder +

@@ -1,6 +1,7 @@
 // File names as JSON strings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tools/pnmhost/json_text.h"
@@ -15,6 +16,20 @@ TEST(JsonText, QuotesAndEscapes)
     EXPECT_EQ(jsonString("tab\there\nline"), "\"tab\\u0009here\\u000aline\"");
     EXPECT_EQ(jsonString("gr\xc3\xbc\xc3\x9f.pgm"), "\"gr\xc3\xbc\xc3\x9f.pgm\"");
     EXPECT_EQ(jsonString(""), "\"\"");
+}
+
+// Every byte below 0x20 is escaped, as JSON requires; the space and DEL, which JSON allows as
+// they are, are not.
+TEST(JsonText, EscapesEveryControlByteAndNothingAbove)
+{
+    for (int byte = 0; byte < 0x20; ++byte) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        EXPECT_EQ(jsonString(std::string("a") + static_cast<char>(byte) + "b"), std::string("\"a") + escape + "b\"")
+            << "byte " << byte;
+    }
+    EXPECT_EQ(jsonString("a b"), "\"a b\"");
+    EXPECT_EQ(jsonString("a\x7f" "b"), "\"a\x7f" "b\"");
 }
 
 struct Utf8Case {

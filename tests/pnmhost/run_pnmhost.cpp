@@ -45,15 +45,6 @@ int exitStatus(int closeResult)
 // program has ended: a pipe for it as well would need a second reader while the first waits.
 const char errorsFile[] = "pnmhost_stderr.txt";
 
-std::string withoutCarriageReturns(const std::string& text)
-{
-    std::string lines;
-    for (const char c : text) {
-        if (c != '\r') lines += c;
-    }
-    return lines;
-}
-
 // pnmhost keeps a copy of standard input, and a save for standard output, in a private folder
 // under the system's temporary folder: for the tests, under one in the working folder. A test
 // that names its own (TMPDIR=... before the program) still has it.
@@ -99,6 +90,15 @@ std::string commandLine(const std::string& arguments)
 
 }  // namespace
 
+std::string withoutCarriageReturns(const std::string& text)
+{
+    std::string lines;
+    for (const char c : text) {
+        if (c != '\r') lines += c;
+    }
+    return lines;
+}
+
 std::string pnmhostCommand(const std::string& arguments)
 {
     return commandLine(arguments);
@@ -123,6 +123,17 @@ PnmhostRun runPnmhostAfter(const std::string& shellText, const std::string& argu
 PnmhostRun runPnmhostWithErrors(const std::string& arguments)
 {
     return runCommand(commandLine(arguments) + " 2>&1");
+}
+
+int runPnmhostRedirected(const std::string& arguments, const std::string& redirections)
+{
+    useOwnTemporaryFolder();
+    const std::string command = commandLine(arguments) + " " + redirections;
+#if defined(_WIN32)
+    return _wsystem(wideFromUtf8(command).c_str());
+#else
+    return exitStatus(std::system(command.c_str()));
+#endif
 }
 
 std::string readFixture(const std::string& name)

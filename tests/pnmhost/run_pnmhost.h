@@ -23,6 +23,13 @@ std::string pnmhostCommand(const std::string& arguments);
 // `errors` stays empty.
 PnmhostRun runPnmhostWithErrors(const std::string& arguments);
 
+// Runs pnmhost with `arguments` and the shell's `redirections` for its streams as written
+// (">out.txt 2>err.txt", ">&-"), nothing captured: the exit status, -1 when it did not exit.
+int runPnmhostRedirected(const std::string& arguments, const std::string& redirections);
+
+// `text` without its CRs: a Windows program's lines end in CR LF.
+std::string withoutCarriageReturns(const std::string& text);
+
 // Writes a fixture file into the working folder, replacing any earlier one. Names are UTF-8.
 void writeFixture(const std::string& name, const std::string& bytes);
 // A file's bytes; empty when it cannot be read.

@@ -61,8 +61,6 @@ TEST_P(InputMessage, SaysWhy)
 const MessageCase messageCases[] = {
     {"Missing", "missing.pgm", "", "cannot open: OpenFailed (No such file or directory)\n"},
     {"Folder", "folder.pgm", "", "cannot open: OpenFailed (Is a directory)\n"},
-    {"BitmapByteNoDigit", "bad.pbm", "P1\n4 2\n0101\n01x1\n",
-     "bad sample at row 1 of 2: BadFormat (a row holds something other than the pixels 0 and 1)\n"},
     {"BitmapEndsEarly", "short.pbm", "P1\n4 2\n0101\n01", "truncated at row 1 of 2: BadFormat (file ends inside a row)\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Messages, InputMessage, testing::ValuesIn(messageCases),
@@ -255,6 +253,39 @@ TEST(SafeInput, FileRewrittenInPlaceWhileReadNeverCrashes)
     stop = true;
     writer.join();
     std::printf("%d of 200 runs refused IN as changed while it was read\n", refusedAsChanged);
+}
+
+// Every IN is let go once done with: with room for 64 descriptors, a hundred files pass through
+// each command, a batch of several threads included, and each one is fine.
+TEST(SafeInput, EveryInIsClosedAfterItsFile)
+{
+    freshDirectory(in("many"));
+    freshDirectory(in("many/out"));
+    std::string files;
+    std::string fineLines;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = in("many/f" + std::to_string(100 + i) + ".pgm");
+        writeFixture(name, graymap2x2);
+        files += " " + name;
+        fineLines += name + ": fine: P5, 2 x 2, 2 rows decoded\n";
+    }
+    const std::string limit = "ulimit -n 64;";
+    const PnmhostRun check = runPnmhostAfter(limit, "check" + files);
+    EXPECT_EQ(check.errors, "");
+    EXPECT_EQ(check.output, fineLines);
+    EXPECT_EQ(check.status, 0);
+    const PnmhostRun info = runPnmhostAfter(limit, "info" + files);
+    EXPECT_EQ(info.errors, "");
+    EXPECT_EQ(std::count(info.output.begin(), info.output.end(), '\n'), 100);
+    EXPECT_EQ(info.status, 0);
+    for (const char* jobs : {"1", "4"}) {
+        const PnmhostRun convert =
+            runPnmhostAfter(limit, std::string("convert --jobs ") + jobs + " --to P5 --out-dir " + in("many/out") + files);
+        EXPECT_EQ(convert.errors, "") << jobs;
+        EXPECT_EQ(std::count(convert.output.begin(), convert.output.end(), '\n'), 100) << jobs;
+        EXPECT_EQ(convert.status, 0) << jobs;
+        EXPECT_EQ(directoryEntries(in("many/out")).size(), 100u) << jobs;
+    }
 }
 
 #endif

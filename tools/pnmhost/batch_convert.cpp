@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/progress_bar.h"
 
 namespace {
@@ -12,8 +13,7 @@ namespace {
 struct Batch {
     const FilterEntries* entries;
     const std::vector<ConvertTask>* tasks;
-    std::ostream* out;
-    std::ostream* err;
+    bool quiet;  // no lines for files saved
     std::atomic<std::size_t> next{0};
     FolderNames outputNames;  // what the output folder held at the start
     // Under `lock`: the outcomes of files done, the first file whose line is not printed yet,
@@ -35,16 +35,13 @@ void printReadyLines(Batch* batch)
     if (any) finishProgress(&batch->bar);
     for (; batch->firstUnprinted < count && batch->done[batch->firstUnprinted]; ++batch->firstUnprinted) {
         const ConvertOutcome& outcome = batch->outcomes[batch->firstUnprinted];
-        if (outcome.saved) {
-            *batch->out << outcome.line << '\n';
-        } else {
-            batch->out->flush();
-            *batch->err << outcome.line << '\n';
+        if (!outcome.saved) {
+            printLine(Console::errors, outcome.line);
             batch->refused = true;
+        } else if (!batch->quiet) {
+            printLine(Console::output, outcome.line);
         }
     }
-    // A batch stopped half way has shown every line it could.
-    if (any) batch->out->flush();
 }
 
 void convertTasks(Batch* batch)
@@ -74,18 +71,17 @@ void convertTasks(Batch* batch)
 }  // namespace
 
 ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<ConvertTask>& tasks,
-                           int jobs, std::ostream& out, std::ostream& err)
+                           int jobs, bool quiet)
 {
     Batch batch;
     batch.entries = &entries;
     batch.tasks = &tasks;
-    batch.out = &out;
-    batch.err = &err;
+    batch.quiet = quiet;
     batch.outcomes.resize(tasks.size());
     batch.done.assign(tasks.size(), false);
     // Read once: a folder far larger than the batch is cheaper to ask name by name.
     if (!tasks.empty()) readOutputFolderNames(tasks[0].out, 4 * tasks.size() + 1024, &batch.outputNames);
-    startProgress(&batch.bar, standardErrorIsTerminal(), "converting");
+    startProgress(&batch.bar, !quiet && standardErrorIsTerminal(), "converting");
     const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(jobs), tasks.size());
     std::vector<std::thread> threads;
     threads.reserve(threadCount);
@@ -101,12 +97,12 @@ ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<Conve
     if (threads.size() < threadCount) {
         const std::lock_guard<std::mutex> lock(batch.lock);
         finishProgress(&batch.bar);
-        err << "pnmhost: started " << threads.size() << " of " << threadCount
-            << " threads (the system refused more); converting on those\n";
+        printLine(Console::errors, "pnmhost: started " + std::to_string(threads.size()) + " of " +
+                                       std::to_string(threadCount) +
+                                       " threads (the system refused more); converting on those");
     }
     if (threads.empty()) convertTasks(&batch);
     for (std::thread& thread : threads) thread.join();
     finishProgress(&batch.bar);
-    out.flush();
     return batch.refused ? ExitRefused : ExitAllDone;
 }

@@ -2,15 +2,15 @@
 // calling the one loaded module, which keeps its state per thread.
 #pragma once
 
-#include <ostream>
 #include <vector>
 
 #include "toolkit/host/filter_entries.h"
 #include "tools/pnmhost/convert_file.h"
 #include "tools/pnmhost/exit_status.h"
 
-// Lines on `out` (saved) and `err` (refused) in the order of the tasks, whatever order the
-// threads finished in, each as soon as its file and every file before it are done. Fewer
-// threads than `jobs` when the system gives no more, with a line on `err` saying so.
+// Lines on standard output (saved; none when `quiet`) and standard error (refused) in the order
+// of the tasks, whatever order the threads finished in, each as soon as its file and every file
+// before it are done. Fewer threads than `jobs` when the system gives no more, with a line on
+// standard error saying so.
 ExitStatus runBatchConvert(const FilterEntries& entries, const std::vector<ConvertTask>& tasks,
-                           int jobs, std::ostream& out, std::ostream& err);
+                           int jobs, bool quiet);

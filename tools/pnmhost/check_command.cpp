@@ -1,10 +1,9 @@
 #include "tools/pnmhost/check_command.h"
 
-#include <iostream>
-
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
@@ -14,8 +13,29 @@
 #include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
 
-ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files,
-                           std::ostream& out, std::ostream& err)
+CheckReport checkReport(const std::string& name, const std::string& readPath, const LoadOutcome& outcome,
+                        std::int64_t endOfRead)
+{
+    CheckReport report{loadSucceeded(outcome), "", {}};
+    if (report.fine) {
+        const char* magic = magicForFormatCode(outcome.info.formatCode);
+        report.line = name + ": fine: " + (magic != nullptr ? magic : "unknown") + ", " +
+                      std::to_string(outcome.info.width) + " x " + std::to_string(outcome.info.height) + ", " +
+                      std::to_string(outcome.rowsReceived) + " rows decoded";
+    } else {
+        report.line = loadProblemLine(name, readPath, outcome);
+    }
+    const std::string skipped = skippedBytesLine(name, readPath, outcome, endOfRead);
+    if (!skipped.empty()) report.notes.push_back(skipped);
+    // The module reads one image per file by design: the rest is no failure, but worth knowing
+    // about.
+    if (report.fine && moreDataFollows(readPath, endOfRead)) {
+        report.notes.push_back(name + ": more data follows the first image; only the first is read");
+    }
+    return report;
+}
+
+ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::string>& files)
 {
     StreamCounts counts;
     RuntimeContext hostContext;
@@ -27,7 +47,7 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
         const std::string inputProblem = pinInput(name, &input);
         if (!inputProblem.empty()) {
             releaseInput(&input);
-            err << inputRefusalLine(name, inputProblem) << '\n';
+            printLine(Console::errors, inputRefusalLine(name, inputProblem));
             status = ExitRefused;
             continue;
         }
@@ -38,23 +58,15 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
                                               progressWatcher(&bar, "rows"));
         outcome.readFailed = counts.failedReads != failedReadsBefore;
         finishProgress(&bar);
-        if (loadSucceeded(outcome)) {
-            const char* magic = magicForFormatCode(outcome.info.formatCode);
-            out << name << ": fine: " << (magic != nullptr ? magic : "unknown") << ", "
-                << outcome.info.width << " x " << outcome.info.height << ", "
-                << outcome.rowsReceived << " rows decoded\n";
-            // The module reads one image per file by design: the rest is no failure, but worth
-            // knowing about.
-            if (moreDataFollows(input.loadName, counts.position)) {
-                out.flush();
-                err << name << ": more data follows the first image; only the first is read\n";
-            }
+        const CheckReport report = checkReport(name, input.loadName, outcome, counts.position);
+        if (report.fine) {
+            printLine(Console::output, report.line);
         } else {
-            err << loadProblemLine(name, input.loadName, outcome) << '\n';
+            printLine(Console::errors, report.line);
             status = ExitRefused;
         }
+        for (const std::string& note : report.notes) printLine(Console::errors, note);
         releaseInput(&input);
-        out.flush();
     }
     return status;
 }
@@ -67,7 +79,7 @@ ExitStatus checkMain(const std::vector<std::string>& arguments, const std::strin
         false, &line);
     if (!problem.empty()) return usageError(problem, "check");
     if (hasOption(line, "--help")) {
-        std::cout << checkUsage;
+        printText(Console::output, checkUsage);
         return ExitAllDone;
     }
     std::vector<std::string> files;
@@ -76,6 +88,6 @@ ExitStatus checkMain(const std::vector<std::string>& arguments, const std::strin
     if (!problem.empty()) return usageError(problem, "check");
     if (files.empty()) return usageError("check needs at least one file", "check");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
-        return runCheckCommand(entries, files, std::cout, std::cerr);
+        return runCheckCommand(entries, files);
     });
 }

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <set>
 
 #include "toolkit/host/forwarding_streams.h"
 #include "tools/pnmhost/batch_convert.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/convert_file.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/file_list.h"
@@ -27,6 +27,7 @@ constexpr int mostJobs = 256;
 struct ConvertOptions {
     std::int32_t to = 0;
     bool ascii = false;
+    bool quiet = false;  // nothing printed for a file saved
     std::string outDir;
     bool outDirGiven = false;
     int jobs = 0;  // 0: not given
@@ -61,6 +62,7 @@ bool parseJobs(const std::string& text, int* jobs)
 std::string readOptions(const CommandLine& line, ConvertOptions* options)
 {
     options->ascii = hasOption(line, "--ascii");
+    options->quiet = hasOption(line, "--quiet") || hasOption(line, "-q");
     options->outDirGiven = hasOption(line, "--out-dir");
     options->outDir = optionValue(line, "--out-dir", "");
     if (options->outDirGiven && options->outDir.empty()) {
@@ -140,11 +142,11 @@ std::string batchTasks(const ConvertOptions& options, std::vector<ConvertTask>* 
     return "";
 }
 
-ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
+ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task, bool quiet)
 {
     // With the image on standard output, its line goes beside the refusals.
-    std::ostream& savedLines = isStandardOutput(task.out) ? std::cerr : std::cout;
-    failWritesToBrokenPipes();
+    const Console savedLines = isStandardOutput(task.out) ? Console::errors : Console::output;
+    const bool progress = !quiet && standardErrorIsTerminal();
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
@@ -153,14 +155,14 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task)
     // A BMP is written by pnmhost from the whole image; a PNM file streams from load to save.
     const ConvertOutcome outcome =
         namesBmpFile(task.out)
-            ? convertFile(entries, task, &hostContext, &counts, standardErrorIsTerminal(), &image, &folders)
-            : convertStreamed(entries, task, standardErrorIsTerminal());
+            ? convertFile(entries, task, &hostContext, &counts, progress, &image, &folders)
+            : convertStreamed(entries, task, progress);
     removeSaveFolders(&folders);
     if (!outcome.saved) {
-        std::cerr << outcome.line << '\n';
+        printLine(Console::errors, outcome.line);
         return ExitRefused;
     }
-    savedLines << outcome.line << '\n';
+    if (!quiet) printLine(savedLines, outcome.line);
     return ExitAllDone;
 }
 
@@ -172,11 +174,12 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     std::string problem = readCommandLine(arguments,
                                           {{"--module", true}, {"--help", false}, {"--ascii", false},
                                            {"--to", true}, {"--out-dir", true}, {"--jobs", true},
-                                           {"--files-from", true}, {"-0", false}},
+                                           {"--files-from", true}, {"-0", false}, {"--quiet", false},
+                                           {"-q", false}},
                                           false, &line);
     if (!problem.empty()) return usageError(problem, "convert");
     if (hasOption(line, "--help")) {
-        std::cout << convertUsage;
+        printText(Console::output, convertUsage);
         return ExitAllDone;
     }
     ConvertOptions options;
@@ -187,7 +190,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     if (!options.outDirGiven) {
         const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii};
         return runWithModule(module, [&](const FilterEntries& entries) {
-            return convertOne(entries, task);
+            return convertOne(entries, task, options.quiet);
         });
     }
     std::vector<ConvertTask> tasks;
@@ -197,6 +200,6 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     if (!folderProblem.empty()) return usageError(folderProblem, "convert");
     const int jobs = options.jobs != 0 ? options.jobs : 1;
     return runWithModule(module, [&](const FilterEntries& entries) {
-        return runBatchConvert(entries, tasks, jobs, std::cout, std::cerr);
+        return runBatchConvert(entries, tasks, jobs, options.quiet);
     });
 }

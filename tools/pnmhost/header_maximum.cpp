@@ -42,6 +42,23 @@ bool skipBitmapHeaderFields(std::istream& in)
     return readLastHeaderField(in, false).has_value();
 }
 
+bool headerHoldsOtherByte(const std::string& path)
+{
+    std::ifstream in(pathOfName(path), std::ios::binary);
+    if (!in || in.get() != 'P') return false;
+    const PnmVariant* variant = pnmVariantByDigit(in.get() - '0');
+    if (variant == nullptr) return false;
+    constexpr std::int64_t largestValue = 0x7FFFFFFF;
+    PnmHeaderParse parse = pnmHeaderParseStart(variant->hasMaxValue, largestValue + 1);
+    for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
+        const PnmHeaderStep step = pnmHeaderParseByte(&parse, static_cast<std::uint8_t>(c));
+        if (step == PnmHeaderStep::BadByte) return true;
+        if (step == PnmHeaderStep::HeaderComplete) return false;
+        if (step == PnmHeaderStep::Digit && parse.values[parse.field] > largestValue) return false;
+    }
+    return false;
+}
+
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path)
 {
     std::ifstream in(pathOfName(path), std::ios::binary);

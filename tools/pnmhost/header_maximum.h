@@ -16,3 +16,7 @@ std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path);
 // After a bitmap's magic ("P1", "P4"): reads its width and height the same way, leaving the
 // stream behind the separator that ends the height. False when they cannot be read.
 bool skipBitmapHeaderFields(std::istream& in);
+// Whether the header of the file at `path` breaks off at a byte that is neither a digit, nor a
+// separator, nor a comment, where the module refuses it, before any value passes the largest
+// the module holds (2^31 - 1), where it refuses it first.
+bool headerHoldsOtherByte(const std::string& path);

@@ -1,7 +1,7 @@
 #include "tools/pnmhost/info_command.h"
 
-#include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "abi/host_records.h"
 #include "abi/filter_codes.h"
@@ -12,6 +12,7 @@
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/file_list.h"
 #include "tools/pnmhost/header_maximum.h"
@@ -43,11 +44,11 @@ std::int64_t maximumOf(const std::string& readName, const FileInfo& info)
     return readFileHeaderMaximum(readName).value_or(-1);
 }
 
-void printDescription(const std::string& name, const std::string& readName, const FileInfo& info, bool json,
-                      std::ostream& out)
+std::string descriptionLine(const std::string& name, const std::string& readName, const FileInfo& info, bool json)
 {
     const std::int64_t maximum = maximumOf(readName, info);
     const PnmVariant* variant = pnmVariantByFormatCode(info.formatCode);
+    std::ostringstream out;
     if (json) {
         out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(variant)
             << "\",\"formatCode\":" << info.formatCode
@@ -58,9 +59,8 @@ void printDescription(const std::string& name, const std::string& readName, cons
         } else {
             out << "null";
         }
-        out << ",\"bitsPerPixel\":" << info.bitsPerPixel << ",\"imageSize\":" << info.imageSize
-            << "}\n";
-        return;
+        out << ",\"bitsPerPixel\":" << info.bitsPerPixel << ",\"imageSize\":" << info.imageSize << "}";
+        return out.str();
     }
     out << name << ": " << magicText(variant) << ' ' << nameText(variant) << ", " << info.width << " x "
         << info.height << ", ";
@@ -69,26 +69,26 @@ void printDescription(const std::string& name, const std::string& readName, cons
         if (maximum > pnmLargestByteMaxValue) out << " reduced to 8 bits";
         out << ", ";
     }
-    out << depthText(info.bitsPerPixel) << ", image size " << info.imageSize << '\n';
+    out << depthText(info.bitsPerPixel) << ", image size " << info.imageSize;
+    return out.str();
 }
 
 // A reader of the JSON lines gets every file, refused ones too, in the order given.
 void printRefusal(const std::string& name, const char* what, std::int32_t result,
-                  const char* meaning, bool json, std::ostream& out, std::ostream& err)
+                  const char* meaning, bool json)
 {
     if (json) {
         char numberText[24];
-        out << "{\"file\":" << jsonString(name) << ",\"error\":" << jsonString(what)
-            << ",\"result\":" << jsonString(resultNameText(result, numberText))
-            << ",\"meaning\":" << jsonString(meaning) << "}\n";
+        printJsonLine(Console::output, "{\"file\":" + jsonString(name) + ",\"error\":" + jsonString(what) +
+                                       ",\"result\":" + jsonString(resultNameText(result, numberText)) +
+                                       ",\"meaning\":" + jsonString(meaning) + "}");
     }
-    err << refusalLine(name, what, result, meaning) << '\n';
+    printLine(Console::errors, refusalLine(name, what, result, meaning));
 }
 
 }  // namespace
 
-ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& options,
-                          std::ostream& out, std::ostream& err)
+ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& options)
 {
     ExitStatus status = ExitAllDone;
     for (const std::string& name : options.files) {
@@ -98,10 +98,9 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
             inputProblem.empty() ? kernelOpen(input.loadName.c_str(), loadOpenFlags, loadOpenMode, 0) : -1;
         if (handle == -1) {
             const std::string reason = inputProblem.empty() ? resultMeaning(OpenFailed) : inputProblem;
-            printRefusal(name, "cannot open", OpenFailed, reason.c_str(), options.json, out, err);
+            printRefusal(name, "cannot open", OpenFailed, reason.c_str(), options.json);
             releaseInput(&input);
             status = ExitRefused;
-            out.flush();
             continue;
         }
         FileInfo info{};
@@ -113,19 +112,20 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
         const std::int32_t result = hostDescribeOpenFile(entries, handle, &hostContext, &info);
         kernelClose(handle, 0);
         if (result == Success) {
-            printDescription(name, input.loadName, info, options.json, out);
+            const std::string line = descriptionLine(name, input.loadName, info, options.json);
+            if (options.json) {
+                printJsonLine(Console::output, line);
+            } else {
+                printLine(Console::output, line);
+            }
         } else if (counts.failedReads != 0) {
-            printRefusal(name, "read error", result, "the system could not read the file", options.json, out, err);
+            printRefusal(name, "read error", result, "the system could not read the file", options.json);
             status = ExitRefused;
         } else {
-            printRefusal(name, "refused", result, headerRefusalMeaning(input.loadName, result), options.json,
-                         out, err);
+            printRefusal(name, "refused", result, headerRefusalMeaning(input.loadName, result), options.json);
             status = ExitRefused;
         }
         releaseInput(&input);
-        // Descriptions and refusals go to two streams: each line out as it is made keeps them
-        // in order on a terminal.
-        out.flush();
     }
     return status;
 }
@@ -139,7 +139,7 @@ ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string
                                           false, &line);
     if (!problem.empty()) return usageError(problem, "info");
     if (hasOption(line, "--help")) {
-        std::cout << infoUsage;
+        printText(Console::output, infoUsage);
         return ExitAllDone;
     }
     InfoOptions options{hasOption(line, "--json"), {}};
@@ -148,6 +148,6 @@ ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string
     if (!problem.empty()) return usageError(problem, "info");
     if (options.files.empty()) return usageError("info needs at least one file", "info");
     return runWithModule(optionValue(line, "--module", modulePath), [&](const FilterEntries& entries) {
-        return runInfoCommand(entries, options, std::cout, std::cerr);
+        return runInfoCommand(entries, options);
     });
 }

@@ -1,8 +1,7 @@
-// `pnmhost info [--json] FILE...`: one line per described file on `out`, as the module's fltInfo
-// describes it; refusals on `err`.
+// `pnmhost info [--json] FILE...`: one line per described file on standard output, as the
+// module's fltInfo describes it; refusals on standard error.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@ struct InfoOptions {
     std::vector<std::string> files;
 };
 
-ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& options,
-                          std::ostream& out, std::ostream& err);
+ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& options);
 // Parses the arguments after "info", runs the command with the module and answers its status.
 ExitStatus infoMain(const std::vector<std::string>& arguments, const std::string& modulePath);

@@ -40,19 +40,28 @@ std::string loadProblemLine(const std::string& file, const std::string& readPath
                            "the system could not read the file");
     }
     // The header was read once already, so a BadFormat now comes from a row. Binary rows fail
-    // only when the file runs out; a plain row also fails on a byte that is no sample: a number
-    // row stops there, and a bitmap row passes over it and runs out of pixels.
+    // only when the file runs out; a plain number row also fails on a byte that is no sample,
+    // where it stops. A bitmap row passes over such a byte, so it fails only when the file runs
+    // out of pixels.
     const bool rowFailed =
         outcome.loadResult == BadFormat && outcome.rowsReceived < outcome.info.height;
-    if (rowFailed && isPlainVariant(outcome.info.formatCode) &&
+    if (rowFailed && isPlainVariant(outcome.info.formatCode) && outcome.info.formatCode != AsciiBitmap &&
         plainRasterHoldsOnlyNumbers(readPath) == false) {
-        const bool bitmap = outcome.info.formatCode == AsciiBitmap;
         return refusalLine(file, rowText("bad sample at", outcome), BadFormat,
-                           bitmap ? "a row holds something other than the pixels 0 and 1"
-                                  : "a row holds something other than decimal samples");
+                           "a row holds something other than decimal samples");
     }
     if (rowFailed) {
         return refusalLine(file, rowText("truncated at", outcome), BadFormat, "file ends inside a row");
     }
     return refusalLine(file, "not loaded", outcome.loadResult, resultMeaning(outcome.loadResult));
+}
+
+std::string skippedBytesLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome,
+                             std::int64_t endOfRead)
+{
+    if (outcome.infoResult != Success || outcome.info.formatCode != AsciiBitmap) return "";
+    const std::int64_t skipped = plainBitmapBytesSkipped(readPath, endOfRead).value_or(0);
+    if (skipped == 0) return "";
+    return file + ": " + std::to_string(skipped) +
+           (skipped == 1 ? " byte that is no pixel was skipped" : " bytes that are no pixels were skipped");
 }

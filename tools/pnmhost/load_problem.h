@@ -2,6 +2,7 @@
 // callback received: fltLoad answers BadFormat for a bad header and a bad row alike.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/host/watched_load.h"
@@ -10,3 +11,8 @@
 // BadFormat (file ends inside a row)". Rows are counted as received: 17 rows arrived whole.
 // `readPath` names the same bytes the module read (see pinned_input.h), for a second look.
 std::string loadProblemLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome);
+// For a plain bitmap whose load read up to `endOfRead`: "a.pbm: 3 bytes that are no pixels were
+// skipped" when its raster held bytes that are neither pixels, separators nor comments, which
+// the module passes over; else empty.
+std::string skippedBytesLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome,
+                             std::int64_t endOfRead);

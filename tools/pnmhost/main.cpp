@@ -1,15 +1,18 @@
 // pnmhost: runs the PNM filter module the way the toolkit does, from the command line.
 //   pnmhost [--module PATH] info|check|convert ...
-#include <iostream>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "toolkit/host/module_loader.h"
 #include "tools/pnmhost/check_command.h"
 #include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/convert_command.h"
 #include "tools/pnmhost/exit_status.h"
 #include "tools/pnmhost/info_command.h"
+#include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/usage_text.h"
 
 #if defined(_WIN32)
@@ -29,11 +32,11 @@ ExitStatus runProgram(const std::vector<std::string>& arguments)
     if (!problem.empty()) return usageError(problem, "");
     // Asking for help is no error; running with nothing to do is.
     if (hasOption(line, "--help")) {
-        std::cout << programUsage;
+        printText(Console::output, programUsage);
         return ExitAllDone;
     }
     if (hasOption(line, "--version")) {
-        std::cout << versionText;
+        printText(Console::output, versionText);
         return ExitAllDone;
     }
     const std::string modulePath = optionValue(line, "--module", defaultModulePath());
@@ -46,6 +49,19 @@ ExitStatus runProgram(const std::vector<std::string>& arguments)
     if (command == "check") return checkMain(rest, modulePath);
     if (command == "convert") return convertMain(rest, modulePath);
     return usageError("unknown command " + command, "");
+}
+
+// The whole run, between the standard descriptors made safe and every printed line accounted for.
+ExitStatus runChecked(const std::vector<std::string>& arguments)
+{
+    if (!openClosedStandardDescriptors()) {
+        // Without the null device a closed descriptor stays free for the first file opened;
+        // standard error may be the closed one, so the line may go nowhere.
+        printLine(Console::errors, std::string("pnmhost: cannot open the null device: ") + std::strerror(errno));
+        return ExitUsage;
+    }
+    failWritesToBrokenPipes();
+    return finishConsole(runProgram(arguments));
 }
 
 }  // namespace
@@ -62,8 +78,7 @@ int wmain(int argc, wchar_t** argv)
     // its own code page back afterwards.
     const UINT consolePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    const ExitStatus status = runProgram(arguments);
-    std::cout.flush();
+    const ExitStatus status = runChecked(arguments);
     SetConsoleOutputCP(consolePage);
     return status;
 }
@@ -72,7 +87,7 @@ int wmain(int argc, wchar_t** argv)
 
 int main(int argc, char** argv)
 {
-    return runProgram(std::vector<std::string>(argv + 1, argv + argc));
+    return runChecked(std::vector<std::string>(argv + 1, argv + argc));
 }
 
 #endif

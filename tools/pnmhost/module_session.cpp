@@ -1,9 +1,8 @@
 #include "tools/pnmhost/module_session.h"
 
-#include <iostream>
-
 #include "abi/kernel.h"
 #include "toolkit/host/module_loader.h"
+#include "tools/pnmhost/console_lines.h"
 
 ExitStatus runWithModule(const std::string& modulePath,
                          const std::function<ExitStatus(const FilterEntries&)>& work)
@@ -12,11 +11,10 @@ ExitStatus runWithModule(const std::string& modulePath,
     std::string error;
     kernelStartup();
     if (!loadModule(modulePath, &module, &error)) {
-        std::cerr << "pnmhost: " << error << '\n';
+        printLine(Console::errors, "pnmhost: " + error);
         return ExitUsage;
     }
     const ExitStatus status = work(module.entries);
-    std::cout.flush();
     unloadModule(&module);
     return status;
 }

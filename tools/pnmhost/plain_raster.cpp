@@ -1,6 +1,5 @@
 #include "tools/pnmhost/plain_raster.h"
 
-#include <cstdint>
 #include <fstream>
 #include <limits>
 
@@ -8,34 +7,54 @@
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
 
-std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
+namespace {
+
+// The bytes of the raster from the stream's position up to `end` that are no samples: neither
+// digits up to `highestDigit`, nor separators, nor comments. With `firstOnly` the count stops
+// at the first.
+std::int64_t countOtherBytes(std::istream& in, char highestDigit, std::int64_t end, bool firstOnly)
 {
-    std::ifstream in(pathOfName(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    // The header ends with the separator after its last number, where the readers leave the
-    // stream. A bitmap's pixels are the digits 0 and 1 alone.
-    const bool bitmap = in.get() == 'P' && in.get() == '1';
-    char highestDigit = '9';
-    if (bitmap) {
-        if (!skipBitmapHeaderFields(in)) return std::nullopt;
-        highestDigit = '1';
-    } else if (!in.seekg(0) || !readHeaderMaximum(in)) {
-        return std::nullopt;
-    }
-    for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
+    std::int64_t others = 0;
+    std::int64_t position = in.tellg();
+    for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof() && position < end;
+         c = in.get(), ++position) {
         const auto byte = static_cast<std::uint8_t>(c);
         switch (pnmTextByteClass(byte)) {
         case PnmTextByte::Separator:
             break;
         case PnmTextByte::Digit:
-            if (byte > highestDigit) return false;
+            if (byte > highestDigit) ++others;
             break;
         case PnmTextByte::CommentStart:
-            in.ignore(std::numeric_limits<std::streamsize>::max(), pnmCommentEnd);
+            // The comment's bytes, its line feed included, are the module's to pass over.
+            while (position + 1 < end && (c = in.get()) != std::istream::traits_type::eof()) {
+                ++position;
+                if (c == pnmCommentEnd) break;
+            }
             break;
         case PnmTextByte::Other:
-            return false;
+            ++others;
+            break;
         }
+        if (firstOnly && others != 0) break;
     }
-    return true;
+    return others;
+}
+
+}  // namespace
+
+std::optional<bool> plainRasterHoldsOnlyNumbers(const std::string& path)
+{
+    std::ifstream in(pathOfName(path), std::ios::binary);
+    // The header ends with the separator after its last number, where the readers leave the
+    // stream.
+    if (!in || !readHeaderMaximum(in)) return std::nullopt;
+    return countOtherBytes(in, '9', std::numeric_limits<std::int64_t>::max(), true) == 0;
+}
+
+std::optional<std::int64_t> plainBitmapBytesSkipped(const std::string& path, std::int64_t end)
+{
+    std::ifstream in(pathOfName(path), std::ios::binary);
+    if (!in || in.get() != 'P' || in.get() != '1' || !skipBitmapHeaderFields(in)) return std::nullopt;
+    return countOtherBytes(in, '1', end, false);
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "tools/pnmhost/console_lines.h"
+#include "tools/pnmhost/printable_text.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -32,8 +35,7 @@ void showRows(std::uintptr_t user, std::int32_t done, std::int32_t total)
     const auto now = std::chrono::steady_clock::now();
     if (!progressDue(now - bar->started)) return;
     if (bar->drawn && done < total && now - bar->lastDrawn < redrawInterval) return;
-    std::fputs(progressText(bar->label, done, total, watched->unit).c_str(), stderr);
-    std::fflush(stderr);
+    printText(Console::errors, progressText(bar->label, done, total, watched->unit));
     bar->drawn = true;
     bar->lastDrawn = now;
 }
@@ -52,7 +54,7 @@ bool standardErrorIsTerminal()
 void startProgress(ProgressBar* bar, bool enabled, const std::string& label)
 {
     bar->enabled = enabled;
-    bar->label = label;
+    bar->label = printableText(label);
     bar->started = std::chrono::steady_clock::now();
     bar->lastDrawn = bar->started;
     bar->drawn = false;
@@ -68,8 +70,7 @@ void finishProgress(ProgressBar* bar)
 {
     if (!bar->drawn) return;
     const std::string blank(bar->label.size() + barWidth + 40, ' ');
-    std::fprintf(stderr, "\r%s\r", blank.c_str());
-    std::fflush(stderr);
+    printText(Console::errors, "\r" + blank + "\r");
     bar->drawn = false;
 }
 

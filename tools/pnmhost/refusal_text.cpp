@@ -32,10 +32,10 @@ bool isPamFile(const std::string& file)
 
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
-    if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) {
-        static const std::string beyond = "maximum sample value above " + std::to_string(pnmLargestMaxValue);
-        return beyond.c_str();
-    }
+    // Spelled out, so that the text stays a literal that nothing has to make (or fail to).
+    static_assert(pnmLargestMaxValue == 65535, "the refusal names the largest maximum");
+    if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
+    if (result == BadHeaderValue && headerHoldsOtherByte(file)) return "header holds something other than numbers";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";
     return resultMeaning(result);
 }

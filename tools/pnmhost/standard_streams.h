@@ -13,6 +13,11 @@ int standardOutputFile();
 // Whether OUT ends up on standard output: "-", or a name of the file standard output is open on
 // (/dev/stdout, /proc/self/fd/1), so that no message line lands among the image's bytes.
 bool isStandardOutput(const std::string& out);
-// A reader that goes away before the image is through makes the write fail instead of ending
-// the process, so that a conversion into a pipe still removes what it made and says so.
+// Opens the null device onto each of descriptors 0, 1 and 2 that is closed, so that no file
+// pnmhost opens later (IN, a save, a module stream) becomes one of them and takes in the lines
+// meant for standard output. Called first, before any other open. False, with errno set, when
+// the null device cannot be opened.
+bool openClosedStandardDescriptors();
+// A reader that goes away makes the write fail (EPIPE) instead of ending the process, so that a
+// conversion into a pipe still removes what it made and a lost line is said as a write error.
 void failWritesToBrokenPipes();

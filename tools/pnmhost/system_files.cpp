@@ -60,7 +60,19 @@ int readSome(int file, void* buffer, std::size_t count)
 
 int writeSome(int file, const void* buffer, std::size_t count)
 {
-    return _write(file, buffer, static_cast<unsigned>(count));
+    const int done = _write(file, buffer, static_cast<unsigned>(count));
+    // A pipe whose reader went away refuses the write with ERROR_NO_DATA, which the C runtime
+    // calls EINVAL ("Invalid argument"): it is a broken pipe, and says so as on any other system.
+    if (done < 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) errno = EPIPE;
+    }
+    return done;
+}
+
+int duplicateFile(int file)
+{
+    return _dup(file);
 }
 
 #else
@@ -81,6 +93,11 @@ int writeSome(int file, const void* buffer, std::size_t count)
         done = write(file, buffer, count);
     } while (done < 0 && errno == EINTR);
     return static_cast<int>(done);
+}
+
+int duplicateFile(int file)
+{
+    return fcntl(file, F_DUPFD_CLOEXEC, 0);
 }
 
 #endif
@@ -360,12 +377,28 @@ std::string copyAll(int from, int to, std::int64_t mostBytes)
         if (got == 0) return "";
         copied += got;
         if (copied > mostBytes) return "more than " + std::to_string(mostBytes >> 20) + " MiB to copy";
-        for (int done = 0; done < got;) {
-            const int put = writeSome(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put <= 0) return "cannot write: " + (put < 0 ? systemReason() : std::string("nothing written"));
-            done += put;
-        }
+        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return "cannot write: " + systemReason();
     }
+}
+
+bool writeAll(int file, const char* bytes, std::size_t count)
+{
+    for (std::size_t done = 0; done < count;) {
+        const int put = writeSome(file, bytes + done, count - done);
+        if (put <= 0) {
+            // A write that takes nothing and names no reason would be tried for ever.
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool closeCopy(int file)
+{
+    const int copy = duplicateFile(file);
+    return copy >= 0 && closeFile(copy) == 0;
 }
 
 std::string systemReason()

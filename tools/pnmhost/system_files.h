@@ -58,6 +58,12 @@ int closeFile(int file);
 // Copies what `from` delivers to its end into `to`. Empty on success; else why not. More than
 // `mostBytes` is refused, so that a source without end stops.
 std::string copyAll(int from, int to, std::int64_t mostBytes);
+// Writes all `count` bytes, however many calls the system takes for them; false, with errno set,
+// when it refuses one (a pipe whose reader went away is EPIPE on every system).
+bool writeAll(int file, const char* bytes, std::size_t count);
+// Closes a copy of `file`'s descriptor, which reports what the file system could not store
+// (as NFS does at a close) while `file` itself stays open. False, with errno set, when it fails.
+bool closeCopy(int file);
 // The names in `folder` (not "." and ".."), unless it holds more than `mostNames`: then, when it
 // cannot be read, and on Windows, false.
 bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<std::string>* names);

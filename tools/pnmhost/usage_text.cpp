@@ -1,6 +1,6 @@
 #include "tools/pnmhost/usage_text.h"
 
-#include <iostream>
+#include "tools/pnmhost/console_lines.h"
 
 const char programUsage[] =
     "usage: pnmhost [--module PATH] COMMAND ...\n"
@@ -87,6 +87,7 @@ const char versionText[] = "pnmhost 1.0\n";
 ExitStatus usageError(const std::string& message, const std::string& command)
 {
     const std::string help = command.empty() ? "pnmhost --help" : "pnmhost " + command + " --help";
-    std::cerr << "pnmhost: " << message << "\ntry '" << help << "'\n";
+    printLine(Console::errors, "pnmhost: " + message);
+    printLine(Console::errors, "try '" + help + "'");
     return ExitUsage;
 }

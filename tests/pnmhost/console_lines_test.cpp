@@ -1,0 +1,279 @@
+// What pnmhost prints, as the world receives it: every write to standard output and standard
+// error checked (a full device, a descriptor open for reading only, a nearly full disk), standard
+// descriptors that were closed at the start, names with control bytes, and --quiet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/pnmhost/run_pnmhost.h"
+#include "tests/pnmhost/saved_files.h"
+#include "tests/support/full_storage.h"
+
+namespace {
+
+const std::string folder = "pnmhost_console";
+
+std::string in(const std::string& name)
+{
+    return folder + "/" + name;
+}
+
+const std::string graymap = "P2\n1 1\n255\n9\n";
+// What pnmhost saves for `graymap` as P5: its header comment, then the sample.
+const std::string savedGraymap = "P5\n# KORV Labs.\n1 1\n255\n\x09";
+const std::string broken = "P5\n2 2\n255\n\x01\x02\x03";
+
+void writeInputs()
+{
+    freshDirectory(folder);
+    freshDirectory(in("out"));
+    writeFixture(in("a.pgm"), graymap);
+    writeFixture(in("b.pgm"), graymap);
+    writeFixture(in("two.pgm"), graymap + graymap);
+    writeFixture(in("list"), in("a.pgm") + "\n" + in("b.pgm") + "\n");
+}
+
+struct LostCase {
+    const char* label;
+    const char* arguments;  // IN names are under the test's folder
+    bool errorsFull;        // standard error into the full device; else standard output
+    int status;
+    const char* kept;  // what the stream that is not full holds
+};
+
+void PrintTo(const LostCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const char writeError[] = "pnmhost: write error: No space left on device\n";
+
+const LostCase lostCases[] = {
+    {"Info", "info pnmhost_console/a.pgm", false, 1, writeError},
+    {"InfoJson", "info --json pnmhost_console/a.pgm", false, 1, writeError},
+    {"InfoJsonFromList", "info --json --files-from pnmhost_console/list", false, 1, writeError},
+    {"Check", "check pnmhost_console/a.pgm", false, 1, writeError},
+    {"Convert", "convert pnmhost_console/a.pgm pnmhost_console/out/a.pgm", false, 1, writeError},
+    {"Batch", "convert --jobs 2 --out-dir pnmhost_console/out --to P5 pnmhost_console/a.pgm pnmhost_console/b.pgm",
+     false, 1, writeError},
+    {"Help", "--help", false, 1, writeError},
+    {"CommandHelp", "info --help", false, 1, writeError},
+    {"Version", "--version", false, 1, writeError},
+    // The saved line goes to standard error beside the image on standard output.
+    {"SavedLineBesideTheImage", "convert pnmhost_console/a.pgm - --to P5", true, 1, ""},
+    {"MoreDataFollows", "check pnmhost_console/two.pgm", true, 1,
+     "pnmhost_console/two.pgm: fine: P2, 1 x 1, 1 rows decoded\n"},
+    // A usage error keeps its own status.
+    {"UsageError", "convert pnmhost_console/a.pgm", true, 2, ""},
+};
+
+class LostLines : public testing::TestWithParam<LostCase> {};
+
+// A line the system refused is no success: status 1 (a usage error stays 2) and, when standard
+// error can still take it, the reason there, as ls gives it. The work itself is done.
+TEST_P(LostLines, FailTheRunAndSayWhy)
+{
+    if (!haveFullDevice()) GTEST_SKIP() << missingStorage("full device " + fullDevice);
+    const LostCase& c = GetParam();
+    writeInputs();
+    const std::string redirections = c.errorsFull ? ">" + in("kept") + " 2>" + fullDevice
+                                                  : ">" + fullDevice + " 2>" + in("kept");
+    EXPECT_EQ(runPnmhostRedirected(c.arguments, redirections), c.status);
+    const std::string kept = withoutCarriageReturns(readFixture(in("kept")));
+    if (std::string(c.label) == "SavedLineBesideTheImage") {
+        EXPECT_EQ(readFixture(in("kept")), savedGraymap);
+    } else {
+        EXPECT_EQ(kept, c.kept);
+    }
+    if (std::string(c.label) == "Convert") {
+        EXPECT_EQ(readFixture(in("out/a.pgm")), savedGraymap);
+    }
+    if (std::string(c.label) == "Batch") {
+        EXPECT_EQ(readFixture(in("out/a.pgm")), savedGraymap);
+        EXPECT_EQ(readFixture(in("out/b.pgm")), savedGraymap);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LostLines, testing::ValuesIn(lostCases),
+                         [](const testing::TestParamInfo<LostCase>& info) { return std::string(info.param.label); });
+
+// `info --json --files-from list > index.jsonl` on a disk with room for a few of the lines: the
+// lines that did not fit fail the run.
+TEST(LostLines, NearlyFullDiskFailsTheIndex)
+{
+    if (!haveSmallFileSystem()) GTEST_SKIP() << missingStorage("tmpfs at " + smallFileSystem);
+    writeInputs();
+    std::string list;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = in("f" + std::to_string(1000 + i) + ".pgm");
+        writeFixture(name, graymap);
+        list += name + "\n";
+    }
+    writeFixture(in("list"), list);
+    // Each line is about 160 bytes: the 64 KiB hold the filler and some 50 of them.
+    const std::string filler = smallFileSystem + "/pnmhost_filler";
+    const std::string index = smallFileSystem + "/pnmhost_index.jsonl";
+    writeFixture(filler, std::string(56 * 1024, 'x'));
+    const int status = runPnmhostRedirected("info --json --files-from " + in("list"), ">" + index + " 2>" + in("errors"));
+    const std::string lines = readFixture(index);
+    std::remove(filler.c_str());
+    std::remove(index.c_str());
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(withoutCarriageReturns(readFixture(in("errors"))), writeError);
+    EXPECT_GT(lines.size(), 0u);
+    EXPECT_LT(lines.size(), 400u * 150);
+}
+
+// --quiet, or -q, silences a conversion that succeeds, alone or in a batch; a failure still
+// says what went wrong.
+struct QuietCase {
+    const char* label;
+    const char* arguments;
+    const char* errors;
+    int status;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const QuietCase quietCases[] = {
+    {"Single", "convert -q pnmhost_console/a.pgm pnmhost_console/out/a.pgm", "", 0},
+    {"SingleLong", "convert pnmhost_console/a.pgm pnmhost_console/out/a.pgm --quiet", "", 0},
+    {"ToStandardOutput", "convert -q pnmhost_console/a.pgm - --to P5 >pnmhost_console/out/a.pgm", "", 0},
+    {"Batch", "convert -q --jobs 2 --out-dir pnmhost_console/out --to P5 pnmhost_console/a.pgm", "", 0},
+    {"SingleFailure", "convert -q pnmhost_console/broken.pgm pnmhost_console/out/a.pgm",
+     "pnmhost_console/broken.pgm: truncated at row 1 of 2: BadFormat (file ends inside a row)\n", 1},
+    {"BatchFailure",
+     "convert --quiet --out-dir pnmhost_console/out --to P5 pnmhost_console/broken.pgm pnmhost_console/a.pgm",
+     "pnmhost_console/broken.pgm: truncated at row 1 of 2: BadFormat (file ends inside a row)\n", 1},
+};
+
+class QuietConvert : public testing::TestWithParam<QuietCase> {};
+
+TEST_P(QuietConvert, PrintsOnlyFailures)
+{
+    const QuietCase& c = GetParam();
+    writeInputs();
+    writeFixture(in("broken.pgm"), broken);
+    const PnmhostRun run = runPnmhost(c.arguments);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFixture(in("out/a.pgm")), c.status == 0 || std::string(c.label) == "BatchFailure" ? savedGraymap : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, QuietConvert, testing::ValuesIn(quietCases),
+                         [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.label); });
+
+#if !defined(_WIN32)
+
+// Standard output open for reading only: every write to it is refused (EBADF).
+TEST(LostLines, ReadOnlyStandardOutputIsAWriteError)
+{
+    writeInputs();
+    for (const char* arguments : {"info pnmhost_console/a.pgm", "check pnmhost_console/a.pgm",
+                                  "convert --out-dir pnmhost_console/out --to P5 pnmhost_console/a.pgm"}) {
+        EXPECT_EQ(runPnmhostRedirected(arguments, "1<" + in("a.pgm") + " 2>" + in("errors")), 1) << arguments;
+        EXPECT_EQ(readFixture(in("errors")), "pnmhost: write error: Bad file descriptor\n") << arguments;
+    }
+    EXPECT_EQ(readFixture(in("out/a.pgm")), savedGraymap);
+}
+
+// A pixmap of its own for each file, so that a line written into the wrong file shows.
+std::string pixmap(int seed)
+{
+    std::string bytes = "P6\n40 30\n255\n";
+    for (int i = 0; i < 40 * 30 * 3; ++i) bytes += static_cast<char>((i * 7 + seed * 13) % 256);
+    return bytes;
+}
+
+// With a standard descriptor closed, pnmhost's own opens (an IN held, an unnamed save, a module
+// stream) would take its number, and the lines meant for it would land in the images. Each run
+// of a batch on 8 threads and of a single conversion, ten times over, gives the same bytes as a
+// run with every stream open.
+TEST(ClosedDescriptors, OutputsAreTheSameAsWithEveryStreamOpen)
+{
+    writeInputs();
+    freshDirectory(in("in"));
+    std::string files;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "p" + std::to_string(100 + i);
+        writeFixture(in("in/" + name + ".ppm"), pixmap(i));
+        files += " " + in("in/" + name + ".ppm");
+        names.push_back(name + ".pgm");
+    }
+    const std::string batch = "convert --jobs 8 --to P5 --out-dir " + in("out") + files;
+    const std::string single = "convert " + in("in/p100.ppm") + " " + in("single.pgm");
+    const PnmhostRun reference = runPnmhost(batch);
+    ASSERT_EQ(reference.status, 0) << reference.errors;
+    ASSERT_EQ(runPnmhostRedirected(single, ">" + in("single_line")), 0);
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.push_back(readFixture(in("out/" + name)));
+    const std::string expectedSingle = readFixture(in("single.pgm"));
+    ASSERT_EQ(pnmSummary(in("single.pgm")).substr(0, 17), "P5 40 x 30 max 25");
+
+    // What each run's other streams are, and what they must hold.
+    struct Closing {
+        const char* redirections;
+        bool linesKept;
+    };
+    const Closing closings[] = {
+        {">&- 2>pnmhost_console/errors", false},
+        {"2>&- >pnmhost_console/lines", true},
+        {"0<&- >pnmhost_console/lines 2>pnmhost_console/errors", true},
+    };
+    for (const Closing& closing : closings) {
+        for (int round = 0; round < 10; ++round) {
+            freshDirectory(in("out"));
+            writeFixture(in("lines"), "");
+            writeFixture(in("errors"), "");
+            ASSERT_EQ(runPnmhostRedirected(batch, closing.redirections), 0) << closing.redirections;
+            ASSERT_EQ(directoryEntries(in("out")), names) << closing.redirections;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                ASSERT_EQ(readFixture(in("out/" + names[i])), expected[i]) << closing.redirections << " " << names[i];
+            }
+            EXPECT_EQ(readFixture(in("lines")), closing.linesKept ? reference.output : "") << closing.redirections;
+            EXPECT_EQ(readFixture(in("errors")), "") << closing.redirections;
+            ASSERT_EQ(runPnmhostRedirected(single, closing.redirections), 0) << closing.redirections;
+            ASSERT_EQ(readFixture(in("single.pgm")), expectedSingle) << closing.redirections;
+        }
+    }
+}
+
+// A name's control bytes are escaped in every text line, on standard output and standard error
+// alike, so that no name can forge a line or send the terminal an escape sequence; --json keeps
+// them as JSON's escapes.
+TEST(PrintedNames, ControlBytesAreEscaped)
+{
+    writeInputs();
+    const std::string odd = in("a\nb\x1b[7m\x7f\t.pgm");
+    const std::string shown = in("a\\nb\\033[7m\\177\\t.pgm");
+    writeFixture(odd, graymap);
+    const std::string oddBroken = in("x\ry.pgm");
+    writeFixture(oddBroken, broken);
+    const std::string quotedOdd = "'" + odd + "'";
+
+    const PnmhostRun info = runPnmhost("info " + quotedOdd);
+    EXPECT_EQ(info.output, shown + ": P2 plain graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n");
+    const PnmhostRun json = runPnmhost("info --json " + quotedOdd);
+    EXPECT_EQ(json.output.rfind("{\"file\":\"pnmhost_console/a\\u000ab\\u001b[7m\x7f\\u0009.pgm\",", 0), 0u)
+        << json.output;
+    const PnmhostRun check = runPnmhost("check " + quotedOdd + " '" + oddBroken + "'");
+    EXPECT_EQ(check.output, shown + ": fine: P2, 1 x 1, 1 rows decoded\n");
+    EXPECT_EQ(check.errors, in("x\\ry.pgm") + ": truncated at row 1 of 2: BadFormat (file ends inside a row)\n");
+    EXPECT_EQ(check.status, 1);
+    const PnmhostRun convert = runPnmhost("convert " + quotedOdd + " '" + in("out/c\nd.pgm") + "'");
+    EXPECT_EQ(convert.output, shown + ": saved as " + in("out/c\\nd.pgm") + " (P5, 1 x 1, 8 bits per pixel)\n");
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(readFixture(in("out/c\nd.pgm")), savedGraymap);
+}
+
+#endif
+
+}  // namespace
