@@ -64,7 +64,8 @@ DWORD GetTempPathA(DWORD bufferLength, char* buffer);
 // The process's main module for a null name; other names are not known here and give null.
 HMODULE GetModuleHandleA(const char* moduleName);
 // A class table keyed by name and instance, as the system's: a second registration of the same
-// pair fails, and GetClassInfoA tells whether a pair is registered.
+// pair fails, and GetClassInfoA tells whether a pair is registered. Its room is fixed (see
+// platform_testing.h): once it is full, a registration fails as on a system whose table is.
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 BOOL GetClassInfoA(HINSTANCE instance, const char* className, WNDCLASSA* windowClass);

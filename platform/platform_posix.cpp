@@ -1,5 +1,8 @@
 // The Linux side of the platform layer: the few Windows calls the module makes, built on POSIX.
-// It stands in for the system, so it may use the standard library freely.
+// It stands in for the system, and like the system's own calls it throws nothing: the module
+// calls it inside its entries, during a context's creation with the context lock held, where an
+// exception would cross into the host and leave the lock taken. So it keeps fixed tables and a
+// POSIX mutex, and allocates nothing.
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 
@@ -9,9 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
 
 LONG InterlockedIncrement(LONG volatile* addend)
 {
@@ -33,12 +33,15 @@ DWORD GetCurrentThreadId()
 DWORD GetTempPathA(DWORD bufferLength, char* buffer)
 {
     const char* fromEnvironment = std::getenv("TMPDIR");
-    std::string path = (fromEnvironment != nullptr && fromEnvironment[0] != '\0') ? fromEnvironment
-                                                                                  : "/tmp/";
-    if (path.back() != '/') path += '/';
-    if (buffer == nullptr || path.size() + 1 > bufferLength) return static_cast<DWORD>(path.size() + 1);
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return static_cast<DWORD>(path.size());
+    const char* directory = (fromEnvironment != nullptr && fromEnvironment[0] != '\0') ? fromEnvironment : "/tmp/";
+    const std::size_t directoryLength = std::strlen(directory);
+    const bool addSeparator = directory[directoryLength - 1] != '/';
+    const std::size_t pathLength = directoryLength + (addSeparator ? 1 : 0);
+    if (buffer == nullptr || pathLength + 1 > bufferLength) return static_cast<DWORD>(pathLength + 1);
+    std::memcpy(buffer, directory, directoryLength);
+    if (addSeparator) buffer[directoryLength] = '/';
+    buffer[pathLength] = '\0';
+    return static_cast<DWORD>(pathLength);
 }
 
 // Stands for the executable's own module: only its address is used, as a handle.
@@ -51,26 +54,34 @@ namespace {
 InstanceHandle mainModule;
 
 struct RegisteredClass {
-    std::string name;
+    bool used;
+    char name[platformClassNameLimit + 1];
     WNDCLASSA windowClass;
 };
 
-std::mutex classTableLock;
-std::vector<RegisteredClass>& classTable()
-{
-    static std::vector<RegisteredClass> table;
-    return table;
-}
+// Guards the class table and nextAtom. Every function below takes it once and releases it on
+// each of its ways out.
+pthread_mutex_t classTableLock = PTHREAD_MUTEX_INITIALIZER;
+RegisteredClass classTable[platformClassTableSize];
+ATOM nextAtom = 0xC000;
 
 RegisteredClass* findClass(const char* className, HINSTANCE instance)
 {
-    for (RegisteredClass& entry : classTable()) {
-        if (entry.windowClass.hInstance == instance && entry.name == className) return &entry;
+    for (RegisteredClass& entry : classTable) {
+        if (entry.used && entry.windowClass.hInstance == instance && std::strcmp(entry.name, className) == 0) {
+            return &entry;
+        }
     }
     return nullptr;
 }
 
-ATOM nextAtom = 0xC000;
+RegisteredClass* freeClassEntry()
+{
+    for (RegisteredClass& entry : classTable) {
+        if (!entry.used) return &entry;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -82,39 +93,46 @@ HMODULE GetModuleHandleA(const char* moduleName)
 ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr) return 0;
-    std::lock_guard<std::mutex> hold(classTableLock);
-    if (findClass(windowClass->lpszClassName, windowClass->hInstance) != nullptr) return 0;
-    RegisteredClass entry{windowClass->lpszClassName, *windowClass};
-    entry.windowClass.lpszClassName = nullptr;  // the caller's string need not outlive the call
-    classTable().push_back(entry);
-    return nextAtom++;
+    const std::size_t nameLength = std::strlen(windowClass->lpszClassName);
+    if (nameLength > platformClassNameLimit) return 0;
+    pthread_mutex_lock(&classTableLock);
+    RegisteredClass* entry = findClass(windowClass->lpszClassName, windowClass->hInstance) != nullptr
+                                 ? nullptr
+                                 : freeClassEntry();
+    if (entry == nullptr) {
+        pthread_mutex_unlock(&classTableLock);
+        return 0;
+    }
+    entry->used = true;
+    std::memcpy(entry->name, windowClass->lpszClassName, nameLength + 1);
+    entry->windowClass = *windowClass;
+    entry->windowClass.lpszClassName = nullptr;  // the caller's string need not outlive the call
+    const ATOM atom = nextAtom++;
+    pthread_mutex_unlock(&classTableLock);
+    return atom;
 }
 
 BOOL UnregisterClassA(const char* className, HINSTANCE instance)
 {
     if (className == nullptr) return 0;
-    std::lock_guard<std::mutex> hold(classTableLock);
-    std::vector<RegisteredClass>& table = classTable();
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        if (it->windowClass.hInstance == instance && it->name == className) {
-            table.erase(it);
-            return 1;
-        }
-    }
-    return 0;
+    pthread_mutex_lock(&classTableLock);
+    RegisteredClass* entry = findClass(className, instance);
+    if (entry != nullptr) *entry = RegisteredClass{};
+    pthread_mutex_unlock(&classTableLock);
+    return entry != nullptr ? 1 : 0;
 }
 
 BOOL GetClassInfoA(HINSTANCE instance, const char* className, WNDCLASSA* windowClass)
 {
     if (className == nullptr) return 0;
-    std::lock_guard<std::mutex> hold(classTableLock);
+    pthread_mutex_lock(&classTableLock);
     const RegisteredClass* entry = findClass(className, instance);
-    if (entry == nullptr) return 0;
-    if (windowClass != nullptr) {
+    if (entry != nullptr && windowClass != nullptr) {
         *windowClass = entry->windowClass;
         windowClass->lpszClassName = className;
     }
-    return 1;
+    pthread_mutex_unlock(&classTableLock);
+    return entry != nullptr ? 1 : 0;
 }
 
 namespace {

@@ -5,6 +5,11 @@
 
 #if !defined(_WIN32)
 
+// The class table's room: classes registered at once, and the longest name (as the system's).
+// A registration past either fails, as on a system whose table is full.
+constexpr int platformClassTableSize = 64;
+constexpr unsigned platformClassNameLimit = 256;
+
 struct DefaultWindowCall {
     int made;  // 1 when DefWindowProcA was called since the last take
     HWND window;

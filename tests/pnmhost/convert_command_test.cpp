@@ -209,7 +209,7 @@ TEST(SaveThroughTemporaryFile, AFullFileSystemLeavesExistingOutByteForByte)
     freshDirectory(out);
     const std::string before = "P5\n1 1\n255\n\x2a and an old tail";
     writeFixture(out + "/a.pgm", before);
-    const std::string refusal = ": not saved: WriteFailed (the file could not be written completely)\n";
+    const std::string refusal = ": not saved: WriteFailed (No space left on device)\n";
 
     const PnmhostRun one = runPnmhost("convert pnmhost_full_in/a.pgm " + out + "/a.pgm");
     EXPECT_EQ(one.output, "");

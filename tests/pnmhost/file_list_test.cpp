@@ -17,28 +17,45 @@ struct SplitCase {
     const char* label;
     std::string bytes;
     bool nulSeparated;
-    bool accepted;
-    std::vector<std::string> names;
+    ListProblem problem;
+    std::vector<std::string> names;  // those before the problem
 };
 
+constexpr ListProblem whole = ListProblem::none;
+// The longest name a line may hold, and one byte more.
+const std::string longestName(longestListedName, 'n');
+const std::string tooLongName(longestListedName + 1, 'n');
+
 const SplitCase splitCases[] = {
-    {"OneNameALine", "a.pgm\nb c.pgm\n", false, true, {"a.pgm", "b c.pgm"}},
-    {"LastLineWithoutLineEnd", "a.pgm\nb.pgm", false, true, {"a.pgm", "b.pgm"}},
-    {"BlanksBelongToTheName", " a.pgm \n\t\n", false, true, {" a.pgm ", "\t"}},
-    {"EmptyLinesAreSkipped", "\n\na.pgm\n\n\nb.pgm\n\n", false, true, {"a.pgm", "b.pgm"}},
-    {"CrLfLineEnds", "a.pgm\r\nb.pgm\r\n\r\n", false, true, {"a.pgm", "b.pgm"}},
-    {"CrAtTheVeryEnd", "a.pgm\r", false, true, {"a.pgm"}},
-    {"OnlyTheCrOfTheLineEndGoes", "a\rb.pgm\r\r\n", false, true, {"a\rb.pgm\r"}},
-    {"ByteOrderMarkAtTheStartOnly", "\xEF\xBB\xBF" "a.pgm\n\xEF\xBB\xBF" "b.pgm\n", false, true,
+    {"OneNameALine", "a.pgm\nb c.pgm\n", false, whole, {"a.pgm", "b c.pgm"}},
+    {"LastLineWithoutLineEnd", "a.pgm\nb.pgm", false, whole, {"a.pgm", "b.pgm"}},
+    {"BlanksBelongToTheName", " a.pgm \n\t\n", false, whole, {" a.pgm ", "\t"}},
+    {"EmptyLinesAreSkipped", "\n\na.pgm\n\n\nb.pgm\n\n", false, whole, {"a.pgm", "b.pgm"}},
+    {"CrLfLineEnds", "a.pgm\r\nb.pgm\r\n\r\n", false, whole, {"a.pgm", "b.pgm"}},
+    {"CrAtTheVeryEnd", "a.pgm\r", false, whole, {"a.pgm"}},
+    {"OnlyTheCrOfTheLineEndGoes", "a\rb.pgm\r\r\n", false, whole, {"a\rb.pgm\r"}},
+    {"ByteOrderMarkAtTheStartOnly", "\xEF\xBB\xBF" "a.pgm\n\xEF\xBB\xBF" "b.pgm\n", false, whole,
      {"a.pgm", "\xEF\xBB\xBF" "b.pgm"}},
-    {"NothingAtAll", "", false, true, {}},
-    {"OnlyLineEnds", "\n\r\n\n", false, true, {}},
-    {"NulInALineList", "a.pgm\0b.pgm\0"_bytes, false, false, {}},
-    {"NulSeparated", "a.pgm\0b c.pgm\0"_bytes, true, true, {"a.pgm", "b c.pgm"}},
+    {"NothingAtAll", "", false, whole, {}},
+    {"OnlyLineEnds", "\n\r\n\n", false, whole, {}},
+    {"NulInALineList", "a.pgm\0b.pgm\0"_bytes, false, ListProblem::holdsNul, {}},
+    {"NulSeparated", "a.pgm\0b c.pgm\0"_bytes, true, whole, {"a.pgm", "b c.pgm"}},
     {"NulSeparatedNamesKeepEveryOtherByte", "a\nb.pgm\0c.pgm\r\n\0\xEF\xBB\xBF" "d\0"_bytes, true,
-     true, {"a\nb.pgm", "c.pgm\r\n", "\xEF\xBB\xBF" "d"}},
-    {"NulSeparatedLastNameWithoutNul", "\0\0a.pgm\0\0b.pgm"_bytes, true, true, {"a.pgm", "b.pgm"}},
-    {"OnlyNuls", "\0\0"_bytes, true, true, {}},
+     whole, {"a\nb.pgm", "c.pgm\r\n", "\xEF\xBB\xBF" "d"}},
+    {"NulSeparatedLastNameWithoutNul", "\0\0a.pgm\0\0b.pgm"_bytes, true, whole, {"a.pgm", "b.pgm"}},
+    {"OnlyNuls", "\0\0"_bytes, true, whole, {}},
+    {"NulAfterNamesStopsThere", "a.pgm\nb.pgm\nc\0d\n"_bytes, false, ListProblem::holdsNul, {"a.pgm", "b.pgm"}},
+    {"LongestNameWithCrLf", longestName + "\r\n" + longestName, false, whole, {longestName, longestName}},
+    {"LongestNulSeparatedName", longestName + '\0', true, whole, {longestName}},
+    {"LineOneByteTooLong", "a.pgm\n" + tooLongName + "\nb.pgm\n", false, ListProblem::lineTooLong, {"a.pgm"}},
+    {"LastLineOneByteTooLong", "a.pgm\n" + tooLongName, false, ListProblem::lineTooLong, {"a.pgm"}},
+    {"TooLongEvenWithoutItsCr", tooLongName + "\r\n", false, ListProblem::lineTooLong, {}},
+    {"NulSeparatedNameTooLong", tooLongName + '\0', true, ListProblem::lineTooLong, {}},
+    {"EmptyLinesAsManyAsANameHolds", "a.pgm" + std::string(longestListedName + 1, '\n') + "b.pgm", false, whole,
+     {"a.pgm", "b.pgm"}},
+    {"EmptyLinesMoreThanANameHolds", "a.pgm" + std::string(longestListedName + 2, '\n') + "b.pgm", false,
+     ListProblem::onlySeparators, {"a.pgm"}},
+    {"NulsMoreThanANameHolds", std::string(longestListedName + 1, '\0'), true, ListProblem::onlySeparators, {}},
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os)
@@ -53,7 +70,7 @@ TEST_P(FileListSplit, GivesTheNamesInOrder)
     const SplitCase& c = GetParam();
     // Appended after what is there already: the command line's own names.
     std::vector<std::string> names{"given.pgm"};
-    EXPECT_EQ(splitFileList(c.bytes, c.nulSeparated, &names), c.accepted);
+    EXPECT_EQ(splitFileList(c.bytes, c.nulSeparated, &names), c.problem);
     std::vector<std::string> expected{"given.pgm"};
     expected.insert(expected.end(), c.names.begin(), c.names.end());
     EXPECT_EQ(names, expected);
@@ -304,9 +321,15 @@ struct ListUsageCase {
 
 const ListUsageCase listUsageCases[] = {
     {"MissingList", "info --files-from " + folder + "no_such_list.txt",
-     "cannot read the file list " + folder + "no_such_list.txt", "info"},
+     "cannot read the file list " + folder + "no_such_list.txt: No such file or directory", "info"},
     {"DirectoryAsList", "check --files-from " + folder + "out",
-     "cannot read the file list " + folder + "out", "check"},
+     "cannot read the file list " + folder + "out: Is a directory", "check"},
+    {"LineLongerThanAName", "info --files-from " + folder + "long.txt",
+     "the file list " + folder + "long.txt holds a line longer than a file name can be (" +
+         std::to_string(longestListedName) + " bytes), at line 2", "info"},
+    {"NameLongerThanAName", "check -0 --files-from - < " + folder + "long.txt",
+     "the file list on standard input holds a name longer than a file name can be (" +
+         std::to_string(longestListedName) + " bytes), at name 1", "check"},
     {"EmptyList", "info --files-from " + folder + "empty.txt",
      "the file list " + folder + "empty.txt names no file", "info"},
     {"OnlyEmptyLines", "check --files-from " + folder + "blank.txt",
@@ -355,6 +378,7 @@ TEST_P(FileListUsage, SaysWhatIsWrongWithTheList)
     writeFixture(folder + "nuls.txt", "\0\0"_bytes);
     writeFixture(folder + "names.txt", folder + "c.pgm\n");
     writeFixture(folder + "names0.txt", folder + "c.pgm" + '\0');
+    writeFixture(folder + "long.txt", folder + "c.pgm\n" + std::string(longestListedName + 1, 'n') + "\n");
     const PnmhostRun run = runPnmhost(c.arguments);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "pnmhost: " + c.message + "\ntry 'pnmhost " + c.command + " --help'\n");

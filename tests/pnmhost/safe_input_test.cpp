@@ -18,6 +18,7 @@
 #endif
 
 #include "filter/protocol.h"
+#include "tests/pnmhost/other_user.h"
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
 #include "tools/pnmhost/load_problem.h"
@@ -107,14 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LoadProblem, testing::ValuesIn(problemCases),
 
 TEST(SafeInput, UnreadableFileSaysPermissionDenied)
 {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "needs root and setpriv to run pnmhost as another user";
-    }
+    const std::string why = whyNotAsOtherUser();
+    if (!why.empty()) GTEST_SKIP() << why;
     freshDirectory(folder);
     writeFixture(in("secret.pgm"), graymap2x2);
     chmod(in("secret.pgm").c_str(), 0600);
-    const PnmhostRun run =
-        runPnmhostAfter("setpriv --reuid=65534 --regid=65534 --clear-groups env", "check " + in("secret.pgm"));
+    const PnmhostRun run = runPnmhostAsOtherUser("", "check " + in("secret.pgm"));
     EXPECT_EQ(run.errors, in("secret.pgm") + ": cannot open: OpenFailed (Permission denied)\n");
     EXPECT_EQ(run.status, 1);
 }

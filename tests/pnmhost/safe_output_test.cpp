@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "tests/pnmhost/other_user.h"
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
 
@@ -168,16 +169,14 @@ TEST(SafeOutput, ReplacedOutKeepsItsModeAndOwner)
 // stays, even in a folder where anyone may create files.
 TEST(SafeOutput, OutTheUserMayNotWriteIsRefusedAndKept)
 {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "needs root and setpriv to run pnmhost as another user";
-    }
+    const std::string why = whyNotAsOtherUser();
+    if (!why.empty()) GTEST_SKIP() << why;
     freshDirectory(folder);
     chmod(folder, 0777);
     writeFixture(in("in.pgm"), graymap(3, 2, 1));
     writeFixture(in("out.pgm"), "old");
     chmod(in("out.pgm").c_str(), 0644);
-    const PnmhostRun run = runPnmhostAfter("setpriv --reuid=65534 --regid=65534 --clear-groups env",
-                                           "convert " + in("in.pgm") + " " + in("out.pgm"));
+    const PnmhostRun run = runPnmhostAsOtherUser("", "convert " + in("in.pgm") + " " + in("out.pgm"));
     EXPECT_EQ(run.errors, in("out.pgm") + ": not saved: cannot write " + in("out.pgm") + ": Permission denied\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFixture(in("out.pgm")), "old");
@@ -435,7 +434,7 @@ TEST(SafeOutput, FullDiskLeavesOldOutAsItWas)
     for (const char* out : {"small/out.pgm", "small/out.bmp"}) {
         for (const char* image : {"large.pgm", "small.pgm"}) {
             const PnmhostRun run = runPnmhost("convert " + in(image) + " " + in(out));
-            EXPECT_EQ(run.errors, in(out) + ": not saved: WriteFailed (the file could not be written completely)\n")
+            EXPECT_EQ(run.errors, in(out) + ": not saved: WriteFailed (No space left on device)\n")
                 << image;
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(readFixture(in(out)), old);

@@ -1,5 +1,6 @@
 #include "toolkit/host/forwarding_streams.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "abi/kernel.h"
@@ -11,10 +12,22 @@ StreamCounts& countsOf(std::uintptr_t user)
     return *reinterpret_cast<StreamCounts*>(user);
 }
 
+void noteWriteError(StreamCounts& counts)
+{
+    if (counts.writeError == 0) counts.writeError = errno;
+}
+
 std::int32_t forwardOpen(const char* name, std::int32_t flags, std::int32_t mode, std::uintptr_t user)
 {
+    // errno is left alone by calls that succeed: cleared first, it says afterwards whether the
+    // system refused the open or the kernel failed by itself.
+    errno = 0;
     const std::int32_t handle = kernelOpen(name, flags, mode, 0);
     if (handle != -1) countsOf(user).position = 0;
+    if (handle == -1) {
+        ++countsOf(user).failedOpens;
+        countsOf(user).openLackedMemory = errno == 0 || errno == ENOMEM;
+    }
     return handle;
 }
 
@@ -26,9 +39,15 @@ std::int32_t forwardRead(std::int32_t handle, void* buffer, std::int32_t count, 
     return done;
 }
 
-std::int32_t forwardWrite(std::int32_t handle, const void* buffer, std::int32_t count, std::uintptr_t)
+std::int32_t forwardWrite(std::int32_t handle, const void* buffer, std::int32_t count, std::uintptr_t user)
 {
-    return kernelWrite(handle, buffer, count, 0);
+    errno = 0;
+    const std::int32_t done = kernelWrite(handle, buffer, count, 0);
+    if (done != count) {
+        ++countsOf(user).failedWrites;
+        noteWriteError(countsOf(user));
+    }
+    return done;
 }
 
 std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin,
@@ -41,8 +60,12 @@ std::int32_t forwardSeek(std::int32_t handle, std::int32_t offset, std::int32_t 
 
 std::int32_t forwardClose(std::int32_t handle, std::uintptr_t user)
 {
+    errno = 0;
     const std::int32_t result = kernelClose(handle, 0);
-    if (result == -1) ++countsOf(user).failedCloses;
+    if (result == -1) {
+        ++countsOf(user).failedCloses;
+        noteWriteError(countsOf(user));
+    }
     return result;
 }
 

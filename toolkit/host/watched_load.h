@@ -23,6 +23,8 @@ struct LoadOutcome {
     // made for it, or the file describes itself otherwise now.
     bool changedWhileRead;
     bool readFailed;  // the system refused a read (set by a caller that counts its streams)
+    // An open failed for want of memory (set as readFailed is).
+    bool openLackedMemory;
 };
 
 // With a null image the rows are decoded and counted but not kept. Success only when both

@@ -1,7 +1,10 @@
 #include "tools/pnmhost/bmp_file.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "abi/filter_codes.h"
 #include "abi/host_bitmap.h"
@@ -41,43 +44,60 @@ std::string bmpHeader(std::int32_t width, std::int32_t height, std::uint32_t ras
 
 }  // namespace
 
-bool writeBmpFile(const std::string& path, HostImage* image)
+std::int32_t writeBmpFile(const std::string& path, HostImage* image, int* writeError)
 {
+    *writeError = 0;
     HostBitmap* bitmap = &image->record.bitmap;
     const std::int32_t width = bitmap->width;
     const std::int32_t height = bitmap->height;
     // The host's 24-bit stride is BMP's too: whole 32-bit words per row.
     const std::int64_t stride = hostRowStride(width, 24);
     const std::int64_t rasterBytes = stride * height;
-    if (rasterBytes > largestHostSize - static_cast<std::int64_t>(headerBytes)) return false;
+    // BMP counts its file's size in 32 bits.
+    if (rasterBytes > largestHostSize - static_cast<std::int64_t>(headerBytes)) {
+        *writeError = EFBIG;
+        return WriteFailed;
+    }
 
     std::uintptr_t context = 0;
     std::uint32_t flags = 0;
     void* strip = nullptr;
     std::uintptr_t extraData = 0;
     const auto param = reinterpret_cast<std::uintptr_t>(image);
+    // The conversion's one row is the only buffer: a row of a wide image is as large as the
+    // image's 24-bit rows, and it is turned into BMP's order where it stands.
     if (hostBeginConvert(bitmap, &context, 24, &flags, &strip, 1, param, 0, &extraData) != Success) {
-        return false;
+        return Failure;
     }
-    std::ofstream out(pathOfName(path), std::ios::binary | std::ios::trunc);
-    out << bmpHeader(width, height, static_cast<std::uint32_t>(rasterBytes));
-    std::string row(static_cast<std::size_t>(stride), '\0');
-    for (std::int32_t y = height - 1; y >= 0 && out; --y) {
+#if defined(_WIN32)
+    std::FILE* out = _wfopen(pathOfName(path).c_str(), L"wb");
+#else
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+#endif
+    std::int32_t result = out != nullptr ? Success : WriteFailed;
+    if (out != nullptr) {
+        const std::string header = bmpHeader(width, height, static_cast<std::uint32_t>(rasterBytes));
+        if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) result = WriteFailed;
+    }
+    const auto rowBytes = static_cast<std::size_t>(stride);
+    auto* row = static_cast<std::uint8_t*>(strip);
+    for (std::int32_t y = height - 1; y >= 0 && result == Success; --y) {
         const std::int32_t stored = bitmap->rowOrder == bottomRowFirst ? height - 1 - y : y;
         if (hostConvertStrip(bitmap, context, strip, stored, 1, flags, param, 0, extraData) != Success) {
-            out.setstate(std::ios::failbit);
+            result = Failure;
             break;
         }
-        const auto* rgb = static_cast<const std::uint8_t*>(strip);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(x) * 3;
-            row[at] = static_cast<char>(rgb[at + 2]);
-            row[at + 1] = static_cast<char>(rgb[at + 1]);
-            row[at + 2] = static_cast<char>(rgb[at]);
-        }
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+        for (std::size_t at = 0; at < pixelBytes; at += 3) std::swap(row[at], row[at + 2]);
+        std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+        if (std::fwrite(row, 1, rowBytes, out) != rowBytes) result = WriteFailed;
     }
+    if (result == WriteFailed) *writeError = errno;
     hostEndConvert(bitmap, &context, &flags, &strip, &extraData);
-    out.close();
-    return !out.fail();
+    // The last of the file goes to the disk at the close: a full disk refuses it there.
+    if (out != nullptr && std::fclose(out) != 0 && result == Success) {
+        result = WriteFailed;
+        *writeError = errno;
+    }
+    return result;
 }

@@ -1,10 +1,14 @@
 #include "tools/pnmhost/file_list.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/standard_streams.h"
+#include "tools/pnmhost/system_files.h"
 
 namespace {
 
@@ -18,9 +22,53 @@ std::string listLabel(const std::string& source)
     return namesStandardStream(source) ? "on standard input" : source;
 }
 
-// All of the list's bytes; false when it cannot be opened or read to its end.
-bool readWholeList(const std::string& source, std::string* bytes)
+// Notepad and PowerShell may start a UTF-8 text with one.
+const char byteOrderMark[] = "\xEF\xBB\xBF";
+
+// The line read so far is complete.
+ListProblem endName(ListSplitter* splitter, std::vector<std::string>* names)
 {
+    std::string& name = splitter->name;
+    if (!splitter->nulSeparated) {
+        if (splitter->line == 1 && name.rfind(byteOrderMark, 0) == 0) name.erase(0, 3);
+        // A list written on Windows; a name that really ends in a CR needs -0.
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+    }
+    if (name.size() > longestListedName) return ListProblem::lineTooLong;
+    ++splitter->line;
+    if (name.empty()) {
+        return ++splitter->emptyInARow > static_cast<std::int64_t>(longestListedName) ? ListProblem::onlySeparators
+                                                                                    : ListProblem::none;
+    }
+    splitter->emptyInARow = 0;
+    names->push_back(std::move(name));
+    name.clear();
+    return ListProblem::none;
+}
+
+// What a list's problem says, after "the file list L".
+std::string problemText(ListProblem problem, const ListSplitter& splitter)
+{
+    const char* lines = splitter.nulSeparated ? "names" : "lines";
+    switch (problem) {
+    case ListProblem::holdsNul: return " holds NUL bytes; -0 reads a NUL-separated list";
+    case ListProblem::lineTooLong:
+        return std::string(" holds a ") + (splitter.nulSeparated ? "name" : "line") + " longer than a file name can be (" +
+               std::to_string(longestListedName) + " bytes), at " + (splitter.nulSeparated ? "name " : "line ") +
+               std::to_string(splitter.line);
+    case ListProblem::onlySeparators:
+        return " holds more than " + std::to_string(longestListedName) + " empty " + lines + " in a row";
+    case ListProblem::none: break;
+    }
+    return "";
+}
+
+// Reads the list from `source` a piece at a time. Empty when it was read to its end, else what
+// is wrong with it (after "the file list L" when `listProblem`, else whole).
+std::string readList(const std::string& source, bool nulSeparated, std::vector<std::string>* names,
+                     bool* listProblem)
+{
+    *listProblem = false;
     FILE* file = stdin;
     if (namesStandardStream(source)) {
         // stdin reads through the descriptor, which now passes the bytes as they are; the CRs of
@@ -32,38 +80,76 @@ bool readWholeList(const std::string& source, std::string* bytes)
 #else
         file = std::fopen(pathOfName(source).c_str(), "rb");
 #endif
-        if (file == nullptr) return false;
+        if (file == nullptr) {
+            // Windows opens no folder as a file, and says so less plainly.
+            const std::string reason = systemReason();
+            FileStatus status;
+            const bool folder = fileStatus(source, false, &status) && status.kind == FileKind::folder;
+            return "cannot read the file list " + source + ": " + (folder ? std::strerror(EISDIR) : reason);
+        }
     }
+    ListSplitter splitter;
+    splitter.nulSeparated = nulSeparated;
+    ListProblem problem = ListProblem::none;
     char buffer[16384];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, count);
+    while (problem == ListProblem::none && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        problem = splitListBytes(&splitter, buffer, count, names);
+    }
     // A directory opens on Linux and fails at its first read.
-    const bool whole = std::ferror(file) == 0;
+    std::string reason;
+    if (problem == ListProblem::none && std::ferror(file) != 0) reason = systemReason();
     if (file != stdin) std::fclose(file);
-    return whole;
+    if (!reason.empty()) return "cannot read the file list " + listLabel(source) + ": " + reason;
+    if (problem == ListProblem::none) problem = endList(&splitter, names);
+    *listProblem = problem != ListProblem::none;
+    return problemText(problem, splitter);
 }
 
 }  // namespace
 
-bool splitFileList(const std::string& bytes, bool nulSeparated, std::vector<std::string>* names)
+#if defined(_WIN32)
+const std::size_t longestListedName = 32767 * 3;
+#else
+const std::size_t longestListedName = PATH_MAX - 1;
+#endif
+
+ListProblem splitListBytes(ListSplitter* splitter, const char* bytes, std::size_t count,
+                           std::vector<std::string>* names)
 {
-    std::string::size_type start = 0;
-    if (!nulSeparated) {
-        if (bytes.find('\0') != std::string::npos) return false;
-        // Notepad and PowerShell may start a UTF-8 text with one.
-        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) start = 3;
+    const char separator = splitter->nulSeparated ? '\0' : '\n';
+    const char* end = bytes + count;
+    for (const char* at = bytes; at < end;) {
+        const char* stop = static_cast<const char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)));
+        const char* pieceEnd = stop != nullptr ? stop : end;
+        if (!splitter->nulSeparated && std::memchr(at, '\0', static_cast<std::size_t>(pieceEnd - at)) != nullptr) {
+            return ListProblem::holdsNul;
+        }
+        // One byte more than a name may hold: the CR of a CR LF line end.
+        const std::size_t room = longestListedName + 1 - std::min(splitter->name.size(), longestListedName + 1);
+        const auto piece = static_cast<std::size_t>(pieceEnd - at);
+        if (piece > room) return ListProblem::lineTooLong;
+        splitter->name.append(at, piece);
+        if (stop == nullptr) break;
+        const ListProblem problem = endName(splitter, names);
+        if (problem != ListProblem::none) return problem;
+        at = stop + 1;
     }
-    const char separator = nulSeparated ? '\0' : '\n';
-    while (start < bytes.size()) {
-        std::string::size_type end = bytes.find(separator, start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string name = bytes.substr(start, end - start);
-        // A list written on Windows; a name that really ends in a CR needs -0.
-        if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
-        if (!name.empty()) names->push_back(name);
-        start = end + 1;
-    }
-    return true;
+    return ListProblem::none;
+}
+
+ListProblem endList(ListSplitter* splitter, std::vector<std::string>* names)
+{
+    if (splitter->name.empty()) return ListProblem::none;
+    return endName(splitter, names);
+}
+
+ListProblem splitFileList(const std::string& bytes, bool nulSeparated, std::vector<std::string>* names)
+{
+    ListSplitter splitter;
+    splitter.nulSeparated = nulSeparated;
+    const ListProblem problem = splitListBytes(&splitter, bytes.data(), bytes.size(), names);
+    return problem != ListProblem::none ? problem : endList(&splitter, names);
 }
 
 std::string commandFiles(const CommandLine& line, std::vector<std::string>* files)
@@ -84,13 +170,10 @@ std::string commandFiles(const CommandLine& line, std::vector<std::string>* file
             }
             standardInputRead = true;
         }
-        std::string bytes;
-        if (!readWholeList(source, &bytes)) return "cannot read the file list " + listLabel(source);
         const std::size_t before = files->size();
-        if (!splitFileList(bytes, nulSeparated, files)) {
-            return "the file list " + listLabel(source) +
-                   " holds NUL bytes; -0 reads a NUL-separated list";
-        }
+        bool listProblem = false;
+        const std::string problem = readList(source, nulSeparated, files, &listProblem);
+        if (!problem.empty()) return listProblem ? "the file list " + listLabel(source) + problem : problem;
         // Most often a find that found nothing, or a share of a batch that got no names.
         if (files->size() == before) return "the file list " + listLabel(source) + " names no file";
         for (std::size_t i = before; i < files->size(); ++i) {

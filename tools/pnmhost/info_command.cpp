@@ -93,7 +93,8 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
     ExitStatus status = ExitAllDone;
     for (const std::string& name : options.files) {
         PinnedInput input;
-        const std::string inputProblem = pinInput(name, &input);
+        // fltInfo reads the header only: a pipe or a FIFO is answered once its header is in.
+        const std::string inputProblem = pinInput(name, &input, InputNeed::headerOnly);
         const std::int32_t handle =
             inputProblem.empty() ? kernelOpen(input.loadName.c_str(), loadOpenFlags, loadOpenMode, 0) : -1;
         if (handle == -1) {

@@ -22,8 +22,16 @@ std::string rowText(const char* what, const LoadOutcome& outcome)
 
 }  // namespace
 
+bool loadLackedMemory(const LoadOutcome& outcome)
+{
+    const bool openFailed = outcome.infoResult == OpenFailed || outcome.loadResult == OpenFailed;
+    return outcome.infoResult == Failure || outcome.loadResult == Failure ||
+           (openFailed && outcome.openLackedMemory);
+}
+
 std::string loadProblemLine(const std::string& file, const std::string& readPath, const LoadOutcome& outcome)
 {
+    if (loadLackedMemory(outcome)) return outOfMemoryLine(file, "not loaded");
     if (outcome.infoResult == OpenFailed && outcome.loadResult == 0) {
         return refusalLine(file, "cannot open", OpenFailed, resultMeaning(OpenFailed));
     }

@@ -2,6 +2,8 @@
 //   pnmhost [--module PATH] info|check|convert ...
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,20 @@ ExitStatus runProgram(const std::vector<std::string>& arguments)
     return usageError("unknown command " + command, "");
 }
 
+// No exception ends pnmhost (its status is always one of ExitStatus): one that reaches here is a
+// want of memory outside any file's work, such as a list of names longer than memory holds.
+ExitStatus runGuarded(const std::vector<std::string>& arguments)
+{
+    try {
+        return runProgram(arguments);
+    } catch (const std::bad_alloc&) {
+        printLine(Console::errors, "pnmhost: out of memory");
+    } catch (const std::exception& problem) {
+        printLine(Console::errors, std::string("pnmhost: ") + problem.what());
+    }
+    return ExitRefused;
+}
+
 // The whole run, between the standard descriptors made safe and every printed line accounted for.
 ExitStatus runChecked(const std::vector<std::string>& arguments)
 {
@@ -61,7 +77,7 @@ ExitStatus runChecked(const std::vector<std::string>& arguments)
         return ExitUsage;
     }
     failWritesToBrokenPipes();
-    return finishConsole(runProgram(arguments));
+    return finishConsole(runGuarded(arguments));
 }
 
 }  // namespace

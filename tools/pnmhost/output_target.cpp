@@ -31,9 +31,10 @@ std::string folderOf(const std::string& path)
 
 #if defined(_WIN32)
 
-std::string followLinks(const std::string& path, bool* throughProcess)
+std::string followLinks(const std::string& path, bool* throughProcess, bool* planted)
 {
     *throughProcess = false;
+    *planted = false;
     return path;
 }
 
@@ -41,17 +42,37 @@ void keepModeAndOwner(const OutputTarget&) {}
 
 #else
 
+// Whether an open would follow the link `link`, owned by `linkOwner`, on a system that guards
+// shared folders (Linux's fs.protected_symlinks): not in a folder that anyone may write and only
+// a file's owner may remove from (sticky, as /tmp), unless the link is the user's own or the
+// folder owner's. Anyone can plant a link there that leads to another user's files. The system's
+// guard sees only the links it follows itself, never the ones pnmhost reads, so pnmhost applies
+// it whatever the system is set to.
+bool openWouldFollow(const std::string& link, uid_t linkOwner)
+{
+    struct stat folder;
+    if (stat(folderOf(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || linkOwner == geteuid() || linkOwner == folder.st_uid;
+}
+
 // The file a chain of links from `path` (a link) ends at, each relative link taken from its own
 // folder. A chain through the process's own descriptors (/proc, /dev/fd) names an open file
-// rather than a path that can be replaced: `throughProcess` says so.
-std::string followLinks(const std::string& path, bool* throughProcess)
+// rather than a path that can be replaced: `throughProcess` says so. A link that an open would
+// not follow (see openWouldFollow) ends the walk with `planted` set.
+std::string followLinks(const std::string& path, bool* throughProcess, bool* planted)
 {
     std::string current = path;
     *throughProcess = false;
+    *planted = false;
     for (int depth = 0; depth < 40; ++depth) {
         if (current.rfind("/proc/", 0) == 0 || current.rfind("/dev/fd/", 0) == 0) *throughProcess = true;
         struct stat status;
         if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        if (!openWouldFollow(current, status.st_uid)) {
+            *planted = true;
+            return current;
+        }
         std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
         const ssize_t length = readlink(current.c_str(), &link[0], link.size());
         if (length < 0) return current;
@@ -207,7 +228,9 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
     bool throughProcess = false;
     std::string path = out;
     if (exists && status.kind == FileKind::link) {
-        path = followLinks(out, &throughProcess);
+        bool planted = false;
+        path = followLinks(out, &throughProcess, &planted);
+        if (planted) return "OUT is a link that another user owns in a shared folder; not followed";
         exists = fileStatus(out, false, &status);
         if (!exists && errno != ENOENT) return systemReason();
     }

@@ -1,6 +1,7 @@
 #include "tools/pnmhost/progress_bar.h"
 
 #include <cstdio>
+#include <new>
 
 #include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/printable_text.h"
@@ -35,7 +36,13 @@ void showRows(std::uintptr_t user, std::int32_t done, std::int32_t total)
     const auto now = std::chrono::steady_clock::now();
     if (!progressDue(now - bar->started)) return;
     if (bar->drawn && done < total && now - bar->lastDrawn < redrawInterval) return;
-    printText(Console::errors, progressText(bar->label, done, total, watched->unit));
+    // Called inside the module's load and save, which nothing may be thrown through: a bar that
+    // finds no memory for its text is not drawn.
+    try {
+        printText(Console::errors, progressText(bar->label, done, total, watched->unit));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     bar->drawn = true;
     bar->lastDrawn = now;
 }

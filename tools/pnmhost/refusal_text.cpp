@@ -43,6 +43,12 @@ const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 std::string refusalLine(const std::string& file, const std::string& what, std::int32_t result,
                         const char* meaning)
 {
+    if (result == Failure) return outOfMemoryLine(file, what == "refused" ? "not read" : what);
     char numberText[24];
     return file + ": " + what + ": " + resultNameText(result, numberText) + " (" + meaning + ")";
+}
+
+std::string outOfMemoryLine(const std::string& file, const std::string& what)
+{
+    return file + ": " + what + ": out of memory";
 }

@@ -1,6 +1,9 @@
 #include "tools/pnmhost/streamed_convert.h"
 
+#include <exception>
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "abi/filter_codes.h"
 #include "toolkit/host/host_convert.h"
@@ -10,10 +13,14 @@
 #include "toolkit/host/host_save.h"
 #include "toolkit/host/protocol_check.h"
 #include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/certain_load.h"
+#include "tools/pnmhost/console_lines.h"
+#include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/output_target.h"
 #include "tools/pnmhost/pinned_input.h"
+#include "tools/pnmhost/raw_levels.h"
 #include "tools/pnmhost/row_pipe.h"
 #include "tools/pnmhost/save_streams.h"
 #include "tools/pnmhost/save_variant.h"
@@ -34,6 +41,7 @@ struct StreamedSave {
     RowPipe* pipe;
     ProgressBar* bar;
     std::int32_t result;
+    SaveWrites writes;  // what the system said of the save's writes
 };
 
 // The load's side: its strip callback's context.
@@ -46,6 +54,11 @@ struct StreamedLoad {
     std::int32_t rowsReceived;
     bool stoppedBySave;  // the save ended before the load, and the load was told to stop
     bool changed;        // the first strip was not of the image fltInfo described
+    bool saverRefused;   // the system gave no second thread, and the load was told to stop
+    // Levels scaled on their way to the save (null: kept): the save's palette, or each row of a
+    // pixmap through a row of this load's own, since the strip is the module's.
+    const LevelScale* scale = nullptr;
+    std::vector<std::uint8_t> scaledRow = {};
 };
 
 const std::uint8_t* pipeRowAt(std::uintptr_t user, std::int32_t storedRow)
@@ -80,7 +93,9 @@ std::int32_t convertStreamed(HostBitmap* bitmap, std::uintptr_t convertContext, 
 }
 
 // The whole save, on the thread that calls it, through a host context of that thread's own.
-void runSave(StreamedSave* save)
+// Nothing it does throws (the save's own calls allocate nothing of pnmhost's), so that it can be
+// a thread's body.
+void runSave(StreamedSave* save) noexcept
 {
     StreamCounts counts;
     RuntimeContext hostContext;
@@ -93,8 +108,7 @@ void runSave(StreamedSave* save)
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
     save->result = hostCallSave(save->entries->saveEntry, &request);
-    // The last of the file went to the disk at the close: a full disk refuses it there.
-    if (save->result == Success && counts.failedCloses != 0) save->result = WriteFailed;
+    save->writes = saveWritesSince(counts, 0);
     endReading(save->pipe);
 }
 
@@ -111,17 +125,26 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     }
     if (!load->saver.joinable()) {
         load->save->format.record = load->record;
+        if (load->scale != nullptr) scalePaletteLevels(&load->save->format.record, *load->scale);
         try {
             load->saver = std::thread(runSave, load->save);
         } catch (...) {
-            return Failure;
+            // No thread (a limit on threads or memory): the conversion goes on one thread.
+            load->saverRefused = true;
+            return 0;
         }
     }
     const auto* rows = static_cast<const std::uint8_t*>(stripBuffer);
     for (std::int32_t i = 0; i < rowCount; ++i) {
         const std::int32_t row = firstRow + i;
         if (row < 0 || row >= load->record.bitmap.height) continue;
-        if (!putRow(load->pipe, row, rows + static_cast<std::size_t>(i) * load->pipe->bytesPerLine)) {
+        const std::uint8_t* rowBytes = rows + static_cast<std::size_t>(i) * load->pipe->bytesPerLine;
+        if (!load->scaledRow.empty()) {
+            std::copy(rowBytes, rowBytes + load->scaledRow.size(), load->scaledRow.begin());
+            scaleByteLevels(load->scaledRow.data(), load->scaledRow.size(), *load->scale);
+            rowBytes = load->scaledRow.data();
+        }
+        if (!putRow(load->pipe, row, rowBytes)) {
             load->stoppedBySave = true;
             return Failure;
         }
@@ -130,19 +153,32 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     return 1;
 }
 
-// The conversion of a pinned IN: fltInfo and fltLoad read the same file.
-ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& task, const PinnedInput& input,
+// The conversion of a pinned IN: fltInfo and fltLoad read the same file. Where the system gives
+// no second thread, the whole image is loaded and then saved, on this thread, as a batch does.
+ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& task, PinnedInput* input,
                              SaveFolders* folders, bool progress)
 {
     StreamCounts counts;
     RuntimeContext hostContext;
     initForwardingContext(&counts, &hostContext);
-    const char* inName = input.loadName.c_str();
+    const char* inName = input->loadName.c_str();
     LoadOutcome loaded{};
     loaded.infoResult = hostDescribeFile(entries, inName, &hostContext, &loaded.info);
     loaded.readFailed = counts.failedReads != 0;
+    loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
     if (loaded.infoResult != Success) {
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
+    }
+
+    // A load certain to fail from IN's header and size is not run, nor its ring reserved; OUT
+    // is still looked at first, as for a load that runs.
+    const CertainLoad certain = certainLoadOf(input->loadName, loaded.info);
+    if (certain.certain && !loadSucceeded(certain.outcome)) {
+        OutputTarget target;
+        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
+        abandonOutput(&target);
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, certain.outcome)};
     }
 
     RowPipe pipe;
@@ -150,23 +186,34 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
     if (stride > largestHostSize || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
         loaded.infoResult = Failure;
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), true};
     }
+    ProgressBar bar;
+    startProgress(&bar, progress, "converting " + task.in);
     OutputTarget target;
     const std::string outputProblem = prepareOutput(task.out, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
-    ProgressBar bar;
-    startProgress(&bar, progress, "converting " + task.in);
+    const std::int32_t rawMaximum = rawLevelsMaximum(info.formatCode, readFileHeaderMaximum(input->loadName));
+    const LevelScale scale = levelScale(rawMaximum != 0 ? rawMaximum : 255);
+    const bool scaled = rawMaximum != 0 && task.scaleLevels;
+    const std::string levelsNote = rawMaximum != 0 && !scaled && rawLevelsShowDarker(info.formatCode, formatCode)
+                                       ? rawLevelsLine(task.in, rawMaximum)
+                                       : "";
 
     StreamedSave save{&entries, &target, formatCode, bitsPerPixelForFormatCode(formatCode),
-                      HostImage{}, &pipe, &bar, Failure};
+                      HostImage{}, &pipe, &bar, Failure, SaveWrites{false, 0}};
     save.format.bitsPerPixel = info.bitsPerPixel;
     save.format.bytesPerLine = pipe.bytesPerLine;
-    StreamedLoad load{KernelBitmap{}, &info, &pipe, &save, std::thread(), 0, false, false};
+    StreamedLoad load{KernelBitmap{}, &info, &pipe, &save, std::thread(), 0, false, false, false};
     load.record.bitmap.width = info.width;
     load.record.bitmap.height = info.height;
     load.record.bitmap.rowOrder = topRowFirst;
+    if (scaled) {
+        load.scale = &scale;
+        // Only a pixmap's rows are scaled; a graymap's levels are its palette's.
+        if (info.bitsPerPixel == 24) load.scaledRow.resize(static_cast<std::size_t>(pipe.bytesPerLine));
+    }
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
     LoadRequest request = hostLoadRequest(inName, &load.record.bitmap, pipeStrip,
@@ -174,25 +221,34 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     loaded.loadResult = hostCallLoad(entries.loadEntry, &request);
     loaded.rowsReceived = load.rowsReceived;
     loaded.readFailed = counts.failedReads != 0;
+    loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
     endWriting(&pipe);
     if (load.saver.joinable()) {
         load.saver.join();
     } else if (loaded.loadResult == Success) {
         // No strip came (an image of no rows): the save has nothing to wait for.
         save.format.record = load.record;
+        if (load.scale != nullptr) scalePaletteLevels(&save.format.record, scale);
         runSave(&save);
     }
     finishProgress(&bar);
 
+    if (load.saverRefused) {
+        abandonOutput(&target);
+        printLine(Console::errors, "pnmhost: the system refused a second thread; converting on one");
+        HostImage image{};
+        return convertPinnedFile(entries, task, input, &hostContext, &counts, progress, &image, folders);
+    }
     const bool loadFailed = loaded.loadResult != Success && !load.stoppedBySave;
     if (loadFailed) {
         abandonOutput(&target);
         loaded.changedWhileRead =
             load.changed || (load.rowsReceived == 0 && describedOtherwise(entries, inName, &hostContext, info));
-        return ConvertOutcome{false, loadProblemLine(task.in, input.loadName, loaded)};
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
-    return endConversion(task, &target, save.result, magicForFormatCode(formatCode), info.width, info.height,
-                         save.bitsPerPixel);
+    return withNote(endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode),
+                                  info.width, info.height, save.bitsPerPixel),
+                    levelsNote);
 }
 
 }  // namespace
@@ -206,7 +262,14 @@ ConvertOutcome convertStreamed(const FilterEntries& entries, const ConvertTask& 
         return ConvertOutcome{false, inputRefusalLine(task.in, inputProblem)};
     }
     SaveFolders folders;
-    const ConvertOutcome outcome = convertPinned(entries, task, input, &folders, progress);
+    ConvertOutcome outcome;
+    try {
+        outcome = convertPinned(entries, task, &input, &folders, progress);
+    } catch (const std::exception&) {
+        // std::bad_alloc, or a std::length_error for a size beyond what memory holds. Only pnmhost's own steps throw (its names and lines), never while the save's thread
+        // runs or inside the module's calls.
+        outcome = ConvertOutcome{false, "", true};
+    }
     removeSaveFolders(&folders);
     releaseInput(&input);
     return outcome;
