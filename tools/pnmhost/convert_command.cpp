@@ -177,8 +177,8 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     std::string problem = readCommandLine(arguments,
                                           {{"--module", true}, {"--help", false}, {"--ascii", false},
                                            {"--to", true}, {"--out-dir", true}, {"--jobs", true},
-                                           {"--files-from", true}, {"-0", false}, {"--quiet", false}, {"--scale-levels", false},
-                                           {"-q", false}},
+                                           {"--files-from", true}, {"-0", false}, {"--quiet", false},
+                                           {"-q", false}, {"--scale-levels", false}},
                                           false, &line);
     if (!problem.empty()) return usageError(problem, "convert");
     if (hasOption(line, "--help")) {

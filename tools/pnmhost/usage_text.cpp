@@ -24,9 +24,10 @@ const char programUsage[] =
     "also come from a list: --files-from LIST, one name a line, or NUL-separated with -0 (as\n"
     "find -print0 writes them); LIST \"-\" is standard input.\n"
     "A FILE or IN of \"-\" is standard input, an OUT of \"-\" standard output.\n"
+    "In the text lines a name's control bytes are shown as escapes: \\n, \\t, \\033.\n"
     "\n"
-    "exit status: 0 everything succeeded, 1 some file was refused or failed, 2 usage error or\n"
-    "no usable module\n";
+    "exit status: 0 everything succeeded, 1 some file was refused or failed, or a line could\n"
+    "not be written (\"pnmhost: write error: ...\"), 2 usage error or no usable module\n";
 
 const char infoUsage[] =
     "usage: pnmhost info [--json] FILE...\n"
@@ -57,9 +58,9 @@ const char checkUsage[] =
     "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n";
 
 const char convertUsage[] =
-    "usage: pnmhost convert IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"
-    "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] [--scale-levels] FILE...\n"
-    "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] [--scale-levels]\n"
+    "usage: pnmhost convert [-q] IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"
+    "       pnmhost convert [-q] --out-dir DIR --to VARIANT [--jobs N] [--scale-levels] FILE...\n"
+    "       pnmhost convert [-q] --out-dir DIR --to VARIANT [--jobs N] [--scale-levels]\n"
     "                       --files-from LIST [-0]\n"
     "\n"
     "Loads IN through the module's fltLoad and saves OUT through its fltSave, the host\n"
@@ -85,7 +86,9 @@ const char convertUsage[] =
     "  --files-from LIST\n"
     "                  with --out-dir: also every file named in LIST, one a line (\"-\":\n"
     "                  standard input)\n"
-    "  -0              the names in LIST end in a NUL byte, as find -print0 writes them\n";
+    "  -0              the names in LIST end in a NUL byte, as find -print0 writes them\n"
+    "  -q, --quiet     print nothing for a file saved (no saved line, no progress bar);\n"
+    "                  what failed is still said\n";
 
 const char versionText[] = "pnmhost 1.0\n";
 
