@@ -9,7 +9,6 @@
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
 #include "tools/pnmhost/certain_load.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/depth_text.h"

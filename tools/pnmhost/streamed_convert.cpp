@@ -15,7 +15,6 @@
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/console_lines.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
@@ -185,7 +184,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     RowPipe pipe;
     const FileInfo& info = loaded.info;
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
-    if (stride > 0x7FFFFFFF || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
+    if (stride > largestHostSize || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
         loaded.infoResult = Failure;
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), true};
     }
