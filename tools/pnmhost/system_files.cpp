@@ -128,8 +128,21 @@ int openForWriting(const std::string& name)
 
 int createExclusive(const std::string& path)
 {
-    return _wopen(wideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+    // An open that lets the file be removed meanwhile: a cleanup can remove it while it is
+    // written, and the system does once it is closed.
+    const HANDLE handle = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_PATH_NOT_FOUND                             ? ENOENT
+                                                                            : EACCES;
+        return -1;
+    }
+    const int file = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file < 0) CloseHandle(handle);
+    return file;
 }
 
 int closeFile(int file)

@@ -45,6 +45,7 @@ int openForReading(const std::string& name);
 // that a shell opened for pnmhost's standard output with >> keeps what it held.
 int openForWriting(const std::string& name);
 // A new file that nobody else can have made, never through a link; only its owner may read it.
+// On Windows it may be removed while open, and goes at its close.
 int createExclusive(const std::string& path);
 // A new file without a name in `folder`, for reading and writing, which no other process can
 // open; it keeps the permission bits a created file gets (0666 less the umask) and vanishes at
