@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -387,7 +388,7 @@ bool writeAll(int file, const char* bytes, std::size_t count)
         const int put = writeSome(file, bytes + done, count - done);
         if (put <= 0) {
             // A write that takes nothing and names no reason would be tried for ever.
-            if (put == 0) errno = EIO;
+            errno = put == 0 ? EIO : writeErrorOf(file, errno);
             return false;
         }
         done += static_cast<std::size_t>(put);
@@ -401,16 +402,67 @@ bool closeCopy(int file)
     return copy >= 0 && closeFile(copy) == 0;
 }
 
+#if defined(_WIN32)
+
+namespace {
+
+bool readerGone(DWORD error)
+{
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// Whether the disk that holds `path` has no byte left for the caller.
+bool diskFull(const std::filesystem::path& path)
+{
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = L".";
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) != 0 && available.QuadPart == 0;
+}
+
+}  // namespace
+
 std::string systemReason()
 {
-#if defined(_WIN32)
-    if (errno == EINVAL) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
-    }
-#endif
+    if (errno == EINVAL && readerGone(GetLastError())) return systemReasonFor(EPIPE);
     return systemReasonFor(errno);
 }
+
+int writeErrorOf(int file, int error)
+{
+    if (error != EINVAL) return error;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+    if (handle == INVALID_HANDLE_VALUE) return error;
+    if (readerGone(GetLastError()) || GetFileType(handle) == FILE_TYPE_PIPE) return EPIPE;
+    wchar_t path[32768];
+    const DWORD length = GetFinalPathNameByHandleW(handle, path, 32768, 0);
+    if (length == 0 || length >= 32768) return error;
+    return diskFull(std::filesystem::path(path)) ? ENOSPC : error;
+}
+
+int writeErrorAt(const std::string& path, int error)
+{
+    return error == EINVAL && diskFull(std::filesystem::path(wideFromUtf8(path))) ? ENOSPC : error;
+}
+
+#else
+
+std::string systemReason()
+{
+    return systemReasonFor(errno);
+}
+
+int writeErrorOf(int, int error)
+{
+    return error;
+}
+
+int writeErrorAt(const std::string&, int error)
+{
+    return error;
+}
+
+#endif
 
 std::string systemReasonFor(int error)
 {

@@ -75,3 +75,11 @@ std::string temporaryParent();
 std::string systemReason();
 // The reason for the errno `error`, noted at an earlier failure.
 std::string systemReasonFor(int error);
+// Why a write to the open `file` failed, from the failure's errno `error`. On Windows the C
+// runtime answers EINVAL for a pipe whose reader went away and, under wine, for the write that
+// filled the disk: they are EPIPE ("Broken pipe") and ENOSPC ("No space left on device") here, as
+// on every other system. Elsewhere `error` as it is.
+int writeErrorOf(int file, int error);
+// The same for a write to the file at `path`, made through streams pnmhost does not hold (the
+// module's save): ENOSPC when its disk has no byte left.
+int writeErrorAt(const std::string& path, int error);
