@@ -19,6 +19,7 @@
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
 #include "tests/support/full_storage.h"
+#include "tests/support/test_folder.h"
 #include "tools/pnmhost/file_list.h"
 
 namespace {
@@ -242,6 +243,9 @@ TEST(EndlessList, ALineLongerThanANameStopsIt)
 // runs on it, with the same bytes as ever.
 TEST(NoSecondThread, ConvertsOnOne)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a stack limit this large moves the process's mappings to where AddressSanitizer puts its shadow";
+#endif
     freshDirectory(folder);
     writeFixture(in("a.ppm"), "P6\n3 2\n255\n\x01\x02\x03\x40\x50\x60\xfe\xfd\xfc\x00\x00\x00\x80\x81\x82\xff\xff\xff"_bytes);
     ASSERT_EQ(runPnmhost("convert " + in("a.ppm") + " " + in("free.pgm")).status, 0);
@@ -263,6 +267,78 @@ TEST(NoSecondThread, ConvertsOnOne)
     EXPECT_EQ(readFixture(in("batch/b.pgm")), readFixture(in("free.pgm")));
     std::filesystem::remove_all(folder);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// pnmhost's own steps refused memory one allocation at a time, by tests/pnmhost/refused_allocation:
+// the allocation of exactly the size of a text pnmhost makes from a long name, which no other
+// allocation of the run has. What lacks memory in a file's work is that file's line, after the
+// batch tried it again alone; outside any file's work, pnmhost's own; never an abort.
+struct RefusedCase {
+    const char* label;
+    std::string arguments;
+    std::vector<std::string> refusedTexts;  // the texts whose allocations (length and NUL) are refused
+    int after;                              // allocations of those sizes that succeed first
+    std::string output;
+    std::string errors;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const std::string longName = in(std::string(200, 'n') + ".pgm");
+const std::string gray = "P5\n2 1\n255\n\x10\x20"_bytes;
+
+const RefusedCase refusedCases[] = {
+    {"BatchFileTriedAgainThenReported",
+     "convert --jobs 2 --out-dir " + in("out") + " --to P5 " + in("a.pgm") + " " + longName + " " + in("b.pgm"),
+     {"loading " + longName}, 0,
+     in("a.pgm") + ": saved as " + in("out/a.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n" + in("b.pgm") +
+         ": saved as " + in("out/b.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n",
+     "pnmhost: 1 file lacked memory; trying again on 1 thread\n" + longName + ": not converted: out of memory\n"},
+    // Even its line finds no memory: the batch ends on pnmhost's own line, the other files saved.
+    {"BatchReportWithoutMemory",
+     "convert --jobs 2 --out-dir " + in("out") + " --to P5 " + in("a.pgm") + " " + longName,
+     {"loading " + longName, longName + ": not converted: out of memory"}, 0,
+     in("a.pgm") + ": saved as " + in("out/a.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n",
+     "pnmhost: 1 file lacked memory; trying again on 1 thread\npnmhost: out of memory\n"},
+    {"SingleConversion", "convert " + longName + " " + in("out/single.pgm"), {"converting " + longName}, 0, "",
+     longName + ": not converted: out of memory\n"},
+    {"SingleConversionToBmp", "convert " + longName + " " + in("out/single.bmp"), {"loading " + longName}, 0, "",
+     longName + ": not converted: out of memory\n"},
+    {"OutsideAnyFile", "info " + longName, {longName}, 1, "", "pnmhost: out of memory\n"},
+};
+
+class RefusedAllocation : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedAllocation, IsSaidAndEndsNothing)
+{
+    const std::string library = buildTopPath("libpnmhost_refused_allocation.so");
+    if (!std::filesystem::exists(library)) GTEST_SKIP() << library << " is not built here";
+    const RefusedCase& c = GetParam();
+    freshDirectory(folder);
+    freshDirectory(in("out"));
+    for (const std::string& name : {in("a.pgm"), in("b.pgm"), longName}) writeFixture(name, gray);
+    std::string sizes;
+    for (const std::string& text : c.refusedTexts) sizes += (sizes.empty() ? "" : ",") + std::to_string(text.size() + 1);
+    const PnmhostRun run = runPnmhostAfter("REFUSED_ALLOCATION_SIZE=" + sizes +
+                                               " REFUSED_ALLOCATION_AFTER=" + std::to_string(c.after) +
+                                               " LD_PRELOAD=" + library,
+                                           c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+    // Whatever the failed file made for its save is gone.
+    for (const std::string& name : directoryEntries(in("out"))) EXPECT_TRUE(name == "a.pgm" || name == "b.pgm") << name;
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RefusedAllocation, testing::ValuesIn(refusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.label);
+                         });
+#endif
 
 // A new OUT in a folder the user may not write is said as cp says it.
 TEST(UnwritableFolder, ANewOutCannotBeCreated)

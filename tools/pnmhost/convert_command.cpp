@@ -159,7 +159,7 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task, boo
             : convertStreamed(entries, task, progress);
     removeSaveFolders(&folders);
     if (!outcome.saved) {
-        printLine(Console::errors, outcome.line);
+        printLine(Console::errors, outcome.line.empty() ? lackedMemoryLine(task) : outcome.line);
         return ExitRefused;
     }
     if (!quiet) printLine(savedLines, outcome.line);
