@@ -103,6 +103,7 @@ const AnswerCase answerCases[] = {
     {"RawGraymapNoWidthAndData", "P5\n0 3\n255\nabc"_bytes, "fine: P5, 0 x 3, 3 rows decoded", 0, true},
     {"PlainGraymapNoWidthAndSamples", "P2\n0 3\n255\n1 2 3\n"_bytes, "fine: P2, 0 x 3, 3 rows decoded", 0, true},
     {"PlainBitmapNoWidthAndBlanks", "P1\n0 3\n \n\r\n"_bytes, "fine: P1, 0 x 3, 3 rows decoded", 0, false},
+    {"PlainBitmapNoWidthAndLetters", "P1\n0 3\nxy"_bytes, "fine: P1, 0 x 3, 3 rows decoded", 0, true},
     {"RawBitmapNoHeight", "P4\n9 0\n"_bytes, "fine: P4, 9 x 0, 0 rows decoded", 0, false},
     {"RawGraymapNoHeight", "P5\n5 0\n255\n"_bytes, "fine: P5, 5 x 0, 0 rows decoded", 0, false},
     {"RawPixmapNoHeightAndData", "P6\n5 0\n255\n\x01"_bytes, "fine: P6, 5 x 0, 0 rows decoded", 0, true},
