@@ -61,12 +61,18 @@ int readSome(int file, void* buffer, std::size_t count)
 
 int writeSome(int file, const void* buffer, std::size_t count)
 {
+    // Some C runtimes (wine's) call every write failure they do not know EINVAL, "Invalid
+    // argument": a pipe whose reader went away, and a disk that took only part of the bytes (the
+    // system's write succeeded short and left no error). Both are named as on any other system.
+    SetLastError(ERROR_SUCCESS);
     const int done = _write(file, buffer, static_cast<unsigned>(count));
-    // A pipe whose reader went away refuses the write with ERROR_NO_DATA, which the C runtime
-    // calls EINVAL ("Invalid argument"): it is a broken pipe, and says so as on any other system.
-    if (done < 0) {
+    if (done < 0 && errno == EINVAL) {
         const DWORD error = GetLastError();
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) errno = EPIPE;
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+            errno = EPIPE;
+        } else if (error == ERROR_SUCCESS) {
+            errno = ENOSPC;
+        }
     }
     return done;
 }

@@ -1,6 +1,8 @@
-// The few file operations pnmhost does itself, beside the module's streams: through the C
-// runtime on Windows and the system's calls elsewhere, all in this one place. -1, false (or a
-// non-empty reason) on failure, with errno set.
+// The file operations that pnmhost's parts share, beside the module's streams: through the C
+// runtime on Windows and the system's calls elsewhere. A call that one step alone makes stays
+// beside that step: output_target.cpp follows links and gives an OUT its owner and mode itself,
+// standard_streams.cpp mends the standard descriptors, progress_bar.cpp asks for a terminal.
+// -1, false (or a non-empty reason) on failure, with errno set.
 #pragma once
 
 #include <cstdint>
