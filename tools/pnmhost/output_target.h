@@ -7,7 +7,8 @@
 // Elsewhere it is a file in a private folder beside OUT, renamed over OUT. A link is followed:
 // its target is replaced and the link stays. A device, FIFO or socket is never renamed over: the
 // complete save is copied into it, since the module's save seeks back to finish a pixmap's
-// header, which a pipe cannot; so is standard output, for an OUT of "-".
+// header, which a pipe cannot; so is standard output, for an OUT of "-". That save is an unnamed
+// file among the temporary files where the system has them, else a file in a private folder there.
 #pragma once
 
 #include <string>
@@ -40,7 +41,8 @@ struct OutputTarget {
     std::string path;      // the file replaced: OUT, or the file OUT's links lead to
     bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
     std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
-    int unnamed = -1;      // the unnamed file in `path`'s folder, held open; -1 when the save goes into `folder`
+    int unnamed = -1;      // the unnamed file in `path`'s folder (a direct one's among the temporary
+                           // files), held open; -1 when the save goes into `folder`
     std::string savePath;  // the name the module saves to
     bool keepsOld;         // a regular file stood at `path`: its mode and owner carry over
     unsigned mode;
