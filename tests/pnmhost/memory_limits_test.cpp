@@ -68,6 +68,10 @@ bool isBatchNotice(const std::string& line)
            (line.rfind("pnmhost: ", 0) == 0 && line.find(" lacked memory; trying again on ") != std::string::npos);
 }
 
+// A batch's run ends within this, or is killed (status -1): a threaded run that hangs fails its
+// test instead of holding the whole test run.
+const std::string deadline = " timeout -s KILL 120 env";
+
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -118,7 +122,7 @@ TEST_P(BatchUnderMemoryLimit, ConvertsEveryFileByteForByte)
     const PnmhostRun free = runPnmhost("convert --jobs 4 --out-dir " + in("free") + " --to P5" + inputs);
     ASSERT_EQ(free.status, 0) << free.errors;
 
-    const PnmhostRun run = runPnmhostAfter("ulimit -v " + std::to_string(c.kilobytes) + ";",
+    const PnmhostRun run = runPnmhostAfter("ulimit -v " + std::to_string(c.kilobytes) + ";" + deadline,
                                            "convert --jobs " + std::to_string(c.jobs) + " --out-dir " + in("limited") +
                                                " --to P5" + inputs);
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -159,7 +163,7 @@ TEST(BatchUnderMemoryLimit, WhatNeverFitsIsSaidAsOutOfMemoryAfterTheRest)
         inputs += " " + inputName(i);
         saved += inputName(i) + ": saved as " + outputName("out", i) + " (P5, 1500 x 1000, 8 bits per pixel)\n";
     }
-    const PnmhostRun run = runPnmhostAfter("ulimit -v 150000;", "convert --jobs 8 --out-dir " + in("out") +
+    const PnmhostRun run = runPnmhostAfter("ulimit -v 150000;" + deadline, "convert --jobs 8 --out-dir " + in("out") +
                                                                     " --to P5 " + huge + inputs);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, saved);
@@ -208,7 +212,7 @@ TEST(WideBitmapToBmp, ShortMemoryIsSaidAsSuch)
     if (noMemoryLimit != nullptr) GTEST_SKIP() << noMemoryLimit;
     freshDirectory(folder);
     writeWideBitmap();
-    const PnmhostRun run = runPnmhostAfter("ulimit -v 600000;", "convert " + in("wide.pbm") + " " + in("wide.bmp"));
+    const PnmhostRun run = runPnmhostAfter("ulimit -v 600000;" + deadline, "convert " + in("wide.pbm") + " " + in("wide.bmp"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, in("wide.bmp") + ": not saved: out of memory\n");
     EXPECT_EQ(directoryEntries(folder), std::vector<std::string>{"wide.pbm"});
@@ -322,7 +326,7 @@ TEST_P(RefusedAllocation, IsSaidAndEndsNothing)
     for (const std::string& name : {in("a.pgm"), in("b.pgm"), longName}) writeFixture(name, gray);
     std::string sizes;
     for (const std::string& text : c.refusedTexts) sizes += (sizes.empty() ? "" : ",") + std::to_string(text.size() + 1);
-    const PnmhostRun run = runPnmhostAfter("REFUSED_ALLOCATION_SIZE=" + sizes +
+    const PnmhostRun run = runPnmhostAfter(deadline + " REFUSED_ALLOCATION_SIZE=" + sizes +
                                                " REFUSED_ALLOCATION_AFTER=" + std::to_string(c.after) +
                                                " LD_PRELOAD=" + library,
                                            c.arguments);

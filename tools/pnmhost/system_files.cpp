@@ -403,7 +403,7 @@ bool writeAll(int file, const char* bytes, std::size_t count)
         const int put = writeSome(file, bytes + done, count - done);
         if (put <= 0) {
             // A write that takes nothing and names no reason would be tried for ever.
-            errno = put == 0 ? EIO : writeErrorOf(file, errno);
+            if (put == 0) errno = EIO;
             return false;
         }
         done += static_cast<std::size_t>(put);
@@ -417,14 +417,14 @@ bool closeCopy(int file)
     return copy >= 0 && closeFile(copy) == 0;
 }
 
+std::string systemReason()
+{
+    return systemReasonFor(errno);
+}
+
 #if defined(_WIN32)
 
 namespace {
-
-bool readerGone(DWORD error)
-{
-    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
-}
 
 // Whether the disk that holds `path` has no byte left for the caller.
 bool diskFull(const std::filesystem::path& path)
@@ -437,40 +437,12 @@ bool diskFull(const std::filesystem::path& path)
 
 }  // namespace
 
-std::string systemReason()
-{
-    if (errno == EINVAL && readerGone(GetLastError())) return systemReasonFor(EPIPE);
-    return systemReasonFor(errno);
-}
-
-int writeErrorOf(int file, int error)
-{
-    if (error != EINVAL) return error;
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
-    if (handle == INVALID_HANDLE_VALUE) return error;
-    if (readerGone(GetLastError()) || GetFileType(handle) == FILE_TYPE_PIPE) return EPIPE;
-    wchar_t path[32768];
-    const DWORD length = GetFinalPathNameByHandleW(handle, path, 32768, 0);
-    if (length == 0 || length >= 32768) return error;
-    return diskFull(std::filesystem::path(path)) ? ENOSPC : error;
-}
-
 int writeErrorAt(const std::string& path, int error)
 {
     return error == EINVAL && diskFull(std::filesystem::path(wideFromUtf8(path))) ? ENOSPC : error;
 }
 
 #else
-
-std::string systemReason()
-{
-    return systemReasonFor(errno);
-}
-
-int writeErrorOf(int, int error)
-{
-    return error;
-}
 
 int writeErrorAt(const std::string&, int error)
 {
