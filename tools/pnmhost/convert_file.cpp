@@ -90,10 +90,13 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         const bool load = loadSucceeded(loaded);
         const bool lackedMemory = !load && loadLackedMemory(loaded);
         const std::string loadProblem = load ? "" : loadProblemLine(task.in, input->loadName, loaded);
+        FileStatus inStatus;
+        const bool inKnown = pinnedInputStatus(*input, &inStatus);
         releaseInput(input);
         if (!load) return ConvertOutcome{false, loadProblem, lackedMemory};
 
-        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        const std::string outputProblem =
+            prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
         if (namesBmpFile(task.out)) {
             int writeError = 0;

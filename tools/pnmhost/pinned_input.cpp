@@ -83,6 +83,13 @@ void releaseInput(PinnedInput* input)
     input->copyFolder.clear();
 }
 
+bool pinnedInputStatus(const PinnedInput& input, FileStatus* status)
+{
+    if (input.file >= 0) return openFileStatus(input.file, status);
+    if (namesStandardStream(input.name)) return openFileStatus(standardInputFile(), status);
+    return fileStatus(input.name, false, status);
+}
+
 std::string inputRefusalLine(const std::string& name, const std::string& reason)
 {
     return refusalLine(name, "cannot open", OpenFailed, reason.c_str());

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tools/pnmhost/system_files.h"
+
 struct PinnedInput {
     std::string name;      // as the user gave it, for messages
     std::string loadName;  // what the module opens: the same file, or the private copy
@@ -21,3 +23,6 @@ std::string pinInput(const std::string& name, PinnedInput* input);
 // "a.pgm: cannot open: OpenFailed (No such file or directory)"
 std::string inputRefusalLine(const std::string& name, const std::string& reason);
 void releaseInput(PinnedInput* input);
+// What IN is (the held file, standard input, or for a copied device or FIFO what its name leads
+// to now), so that a save never writes into it. False when it cannot be found.
+bool pinnedInputStatus(const PinnedInput& input, FileStatus* status);

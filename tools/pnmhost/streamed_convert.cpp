@@ -164,8 +164,11 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     }
     ProgressBar bar;
     startProgress(&bar, progress, "converting " + task.in);
+    FileStatus inStatus;
+    const bool inKnown = pinnedInputStatus(*input, &inStatus);
     OutputTarget target;
-    const std::string outputProblem = prepareOutput(task.out, folders, &target);
+    const std::string outputProblem =
+        prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
 
@@ -208,6 +211,9 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
             load.changed || (load.rowsReceived == 0 && describedOtherwise(entries, inName, &hostContext, info));
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
+    // Loaded: IN is let go before the save takes OUT's place, which may be IN's (Windows renames
+    // no file over one held open).
+    releaseInput(input);
     return endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode), info.width,
                          info.height, save.bitsPerPixel);
 }
