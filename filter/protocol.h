@@ -55,6 +55,10 @@ struct FilterState {
     std::int32_t bytesPerLine;
 };
 
+// The record's field order and sizes as the toolkit's driver and codecs share it: ten numbers of 4
+// bytes before workArea, four after it up to infoText's 20 bytes, then the last four. On the
+// 32-bit product, where a reference is 4 bytes too, that order gives these offsets; a field
+// moved, added or resized shows here.
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(offsetof(FilterState, workArea) == 40, "FilterState layout");
 static_assert(offsetof(FilterState, infoText) == 60, "FilterState layout");

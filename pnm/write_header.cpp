@@ -2,10 +2,16 @@
 #include <cstring>
 
 #include "pnm/codec.h"
+#include "pnm/separators.h"
 #include "pnm/variant_table.h"
 #include "runtime/context.h"
 
 namespace {
+
+// Every saved header: the magic, a line feed, the comment "# KORV Labs." up to the line feed
+// that ends it, the width and height, a line feed, and the maximum and a line feed where the
+// variant has one.
+constexpr char headerLineEnd = '\n';
 
 // The longest header, with ten-digit width, height and maximum, is 49 characters.
 constexpr std::size_t headerBufferSize = 50;
@@ -32,11 +38,11 @@ std::int32_t pnmWriteHeader(SaveRequest*, std::int32_t handle, FilterState* stat
     const bool rowsToCome = pixmap && state->headerLength == 0 && state->height > 0;
     const auto maximum = rowsToCome ? 0u : static_cast<unsigned>(state->maxValue);
     if (!variant->hasMaxValue) {
-        std::snprintf(header, sizeof header, "%s%c%c KORV Labs.%c%u %u%c", variant->magic, 10, 35, 10, width,
-                      height, 10);
+        std::snprintf(header, sizeof header, "%s%c%c KORV Labs.%c%u %u%c", variant->magic, headerLineEnd,
+                      pnmCommentStart, pnmCommentEnd, width, height, headerLineEnd);
     } else {
-        std::snprintf(header, sizeof header, "%s%c%c KORV Labs.%c%u %u%c%03u%c", variant->magic, 10, 35, 10,
-                      width, height, 10, maximum, 10);
+        std::snprintf(header, sizeof header, "%s%c%c KORV Labs.%c%u %u%c%03u%c", variant->magic, headerLineEnd,
+                      pnmCommentStart, pnmCommentEnd, width, height, headerLineEnd, maximum, headerLineEnd);
     }
     state->headerLength = static_cast<std::int32_t>(std::strlen(header));
     return streamWrite(handle, header, state->headerLength) == state->headerLength ? Success : WriteFailed;

@@ -112,6 +112,9 @@ void initContextDefaults(RuntimeContext* record)
     record->streams.writeFunction = kernelWrite;
     record->streams.seekFunction = kernelSeek;
     record->streams.closeFunction = kernelClose;
+    // The toolkit's defaults for a thread's context. Their meaning belongs to the host: the module
+    // reads none of them, an import replaces setting1 to setting4 with the host's, and setting5 to
+    // setting9 keep these values for the context's life.
     record->setting1 = 7;
     record->setting2 = 150;
     record->setting3 = 150;

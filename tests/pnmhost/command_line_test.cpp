@@ -242,12 +242,12 @@ const HelpCase helpCases[] = {
     {"--help", "usage: pnmhost [--module PATH] COMMAND ...\n"},
     {"info --help", "usage: pnmhost info [--json] FILE...\n"},
     {"check --help", "usage: pnmhost check FILE...\n"},
-    {"convert --help", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
-    {"convert a.pgm --help", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
+    {"convert --help", "usage: pnmhost convert [-q] IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"},
+    {"convert a.pgm --help", "usage: pnmhost convert [-q] IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"},
     {"-h", "usage: pnmhost [--module PATH] COMMAND ...\n"},
     {"info -h", "usage: pnmhost info [--json] FILE...\n"},
     {"check a.pgm -h", "usage: pnmhost check FILE...\n"},
-    {"convert -h a.pgm", "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"},
+    {"convert -h a.pgm", "usage: pnmhost convert [-q] IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"},
 };
 
 class Help : public testing::TestWithParam<HelpCase> {};

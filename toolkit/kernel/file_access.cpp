@@ -1,8 +1,5 @@
-// Offsets are 64-bit on 32-bit Linux too, so files larger than 2 GiB still open.
-#if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64
-#endif
-
+// Offsets are 64-bit on 32-bit Linux too (the build's _FILE_OFFSET_BITS, see
+// cmake/project_options.cmake), so files larger than 2 GiB still open.
 #include "toolkit/kernel/file_access.h"
 
 #if defined(_WIN32)

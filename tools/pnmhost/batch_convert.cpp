@@ -46,10 +46,12 @@ void printReadyLines(Batch* batch)
             printLine(Console::errors, outcome.line);
             batch->refused = true;
         } else if (!batch->quiet) {
+            if (!outcome.note.empty()) printLine(Console::errors, outcome.note);
             printLine(Console::output, outcome.line);
         }
         // Printed: a long batch holds no lines it no longer needs.
         outcome.line = std::string();
+        outcome.note = std::string();
     }
 }
 

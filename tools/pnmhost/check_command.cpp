@@ -2,14 +2,15 @@
 
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/file_list.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/progress_bar.h"
+#include "tools/pnmhost/save_variant.h"
 #include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
 
@@ -54,11 +55,16 @@ ExitStatus runCheckCommand(const FilterEntries& entries, const std::vector<std::
         ProgressBar bar;
         startProgress(&bar, terminal, "checking " + name);
         const std::int32_t failedReadsBefore = counts.failedReads;
-        LoadOutcome outcome = hostLoadWatched(entries, input.loadName.c_str(), &hostContext, nullptr,
-                                              progressWatcher(&bar, "rows"));
+        // A header and a size that settle the answer spare the pass: a raster of no pixels, or
+        // one that cannot fit, costs the time and memory of its bytes, not of its header's words.
+        const CertainLoad certain = certainLoad(entries, input.loadName, &hostContext);
+        LoadOutcome outcome = certain.certain ? certain.outcome
+                                              : hostLoadWatched(entries, input.loadName.c_str(), &hostContext,
+                                                                nullptr, progressWatcher(&bar, "rows"));
+        const std::int64_t readEnd = certain.certain ? certain.readEnd : counts.position;
         outcome.readFailed = counts.failedReads != failedReadsBefore;
         finishProgress(&bar);
-        const CheckReport report = checkReport(name, input.loadName, outcome, counts.position);
+        const CheckReport report = checkReport(name, input.loadName, outcome, readEnd);
         if (report.fine) {
             printLine(Console::output, report.line);
         } else {

@@ -28,6 +28,7 @@ struct ConvertOptions {
     std::int32_t to = 0;
     bool ascii = false;
     bool quiet = false;  // nothing printed for a file saved
+    bool scaleLevels = false;
     std::string outDir;
     bool outDirGiven = false;
     int jobs = 0;  // 0: not given
@@ -63,6 +64,7 @@ std::string readOptions(const CommandLine& line, ConvertOptions* options)
 {
     options->ascii = hasOption(line, "--ascii");
     options->quiet = hasOption(line, "--quiet") || hasOption(line, "-q");
+    options->scaleLevels = hasOption(line, "--scale-levels");
     options->outDirGiven = hasOption(line, "--out-dir");
     options->outDir = optionValue(line, "--out-dir", "");
     if (options->outDirGiven && options->outDir.empty()) {
@@ -137,7 +139,7 @@ std::string batchTasks(const ConvertOptions& options, std::vector<ConvertTask>* 
         const std::string out =
             options.outDir + "/" + stemOf(in) + extensionForFormatCode(options.to);
         if (!outputs.insert(out).second) return "two files would both be written to " + out;
-        tasks->push_back(ConvertTask{in, out, options.to, false});
+        tasks->push_back(ConvertTask{in, out, options.to, false, options.scaleLevels});
     }
     return "";
 }
@@ -162,6 +164,7 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task, boo
         printLine(Console::errors, outcome.line);
         return ExitRefused;
     }
+    if (!quiet && !outcome.note.empty()) printLine(Console::errors, outcome.note);
     if (!quiet) printLine(savedLines, outcome.line);
     return ExitAllDone;
 }
@@ -175,7 +178,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
                                           {{"--module", true}, {"--help", false}, {"--ascii", false},
                                            {"--to", true}, {"--out-dir", true}, {"--jobs", true},
                                            {"--files-from", true}, {"-0", false}, {"--quiet", false},
-                                           {"-q", false}},
+                                           {"-q", false}, {"--scale-levels", false}},
                                           false, &line);
     if (!problem.empty()) return usageError(problem, "convert");
     if (hasOption(line, "--help")) {
@@ -188,7 +191,7 @@ ExitStatus convertMain(const std::vector<std::string>& arguments, const std::str
     const std::string module = optionValue(line, "--module", modulePath);
 
     if (!options.outDirGiven) {
-        const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii};
+        const ConvertTask task{options.files[0], options.files[1], options.to, options.ascii, options.scaleLevels};
         return runWithModule(module, [&](const FilterEntries& entries) {
             return convertOne(entries, task, options.quiet);
         });

@@ -8,12 +8,14 @@
 #include "toolkit/host/watched_load.h"
 #include "toolkit/host/watched_save.h"
 #include "tools/pnmhost/bmp_file.h"
-#include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/certain_load.h"
+#include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/pinned_input.h"
+#include "tools/pnmhost/raw_levels.h"
 #include "tools/pnmhost/save_streams.h"
 #include "tools/pnmhost/save_variant.h"
 #include "tools/pnmhost/system_files.h"
@@ -29,6 +31,12 @@ ConvertOutcome savedOutcome(const ConvertTask& task, const char* variant, std::i
 }
 
 }  // namespace
+
+ConvertOutcome withNote(ConvertOutcome outcome, const std::string& note)
+{
+    if (outcome.saved) outcome.note = note;
+    return outcome;
+}
 
 ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason)
 {
@@ -82,14 +90,21 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         startProgress(&bar, progress, "loading " + task.in);
         const std::int32_t failedReadsBefore = counts->failedReads;
         const std::int32_t failedOpensBefore = counts->failedOpens;
-        LoadOutcome loaded = hostLoadWatched(entries, input->loadName.c_str(), hostContext, &image,
-                                             progressWatcher(&bar, "rows"));
+        // A load certain to fail from IN's header and size is not run: it would reserve the whole
+        // image first. One certain to succeed still runs, for the palette it gives the image.
+        const CertainLoad certain = certainLoad(entries, input->loadName, hostContext);
+        LoadOutcome loaded = certain.certain && !loadSucceeded(certain.outcome)
+                                 ? certain.outcome
+                                 : hostLoadWatched(entries, input->loadName.c_str(), hostContext, &image,
+                                                   progressWatcher(&bar, "rows"));
         loaded.readFailed = counts->failedReads != failedReadsBefore;
         loaded.openLackedMemory = counts->failedOpens != failedOpensBefore && counts->openLackedMemory;
         finishProgress(&bar);
         const bool load = loadSucceeded(loaded);
         const bool lackedMemory = !load && loadLackedMemory(loaded);
         const std::string loadProblem = load ? "" : loadProblemLine(task.in, input->loadName, loaded);
+        const std::int32_t rawMaximum =
+            load ? rawLevelsMaximum(loaded.info.formatCode, readFileHeaderMaximum(input->loadName)) : 0;
         FileStatus inStatus;
         const bool inKnown = pinnedInputStatus(*input, &inStatus);
         releaseInput(input);
@@ -98,13 +113,21 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         const std::string outputProblem =
             prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
+        const std::int32_t formatCode =
+            namesBmpFile(task.out) ? 0 : chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
+        std::string levelsNote;
+        if (rawMaximum != 0 && task.scaleLevels) {
+            scaleImageLevels(&image, rawMaximum);
+        } else if (rawMaximum != 0 && rawLevelsShowDarker(loaded.info.formatCode, formatCode)) {
+            levelsNote = rawLevelsLine(task.in, rawMaximum);
+        }
         if (namesBmpFile(task.out)) {
             int writeError = 0;
             const std::int32_t result = writeBmpFile(target.savePath, &image, &writeError);
-            return endConversion(task, &target, result, SaveWrites{result == WriteFailed, writeError}, "BMP",
-                                 image.record.bitmap.width, image.record.bitmap.height, 24);
+            return withNote(endConversion(task, &target, result, SaveWrites{result == WriteFailed, writeError},
+                                          "BMP", image.record.bitmap.width, image.record.bitmap.height, 24),
+                            levelsNote);
         }
-        const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);
         const std::int32_t bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
         startProgress(&bar, progress, "saving " + task.out);
         const std::int32_t failedBefore = refusedWrites(*counts);
@@ -113,9 +136,10 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         const std::int32_t result = hostSaveWatched(entries, target.savePath.c_str(), formatCode, bitsPerPixel,
                                                     &saveStreams.context, &image, progressWatcher(&bar, "rows"));
         finishProgress(&bar);
-        return endConversion(task, &target, result, saveWritesSince(*counts, failedBefore),
-                             magicForFormatCode(formatCode), image.record.bitmap.width,
-                             image.record.bitmap.height, bitsPerPixel);
+        return withNote(endConversion(task, &target, result, saveWritesSince(*counts, failedBefore),
+                                      magicForFormatCode(formatCode), image.record.bitmap.width,
+                                      image.record.bitmap.height, bitsPerPixel),
+                        levelsNote);
     } catch (const std::exception&) {
         // std::bad_alloc, or a std::length_error for a size beyond what memory holds.
         abandonOutput(&target);

@@ -17,6 +17,7 @@ struct ConvertTask {
     std::string out;
     std::int32_t to;  // a format code, or 0: as OUT's name or IN asks
     bool ascii;
+    bool scaleLevels;  // levels below 255 scaled to 0..255 between the load and the save
 };
 
 struct ConvertOutcome {
@@ -27,6 +28,8 @@ struct ConvertOutcome {
     // It failed for want of memory (in pnmhost, the host, the kernel or the module's buffers):
     // with less going on at once it may work.
     bool lackedMemory = false;
+    // Beside a saved line, on standard error: levels kept raw that the save shows darker.
+    std::string note = {};
 };
 
 // What the system said of a save's writes: whether it refused one (a write or the close's last
@@ -51,7 +54,10 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
 // "IN: not converted: out of memory", for an outcome whose line could not be made.
 std::string lackedMemoryLine(const ConvertTask& task);
 
-// The ends of a conversion, shared by every way of converting. OUT refused before any save:
+// The ends of a conversion, shared by every way of converting. A saved outcome with `note`
+// beside it:
+ConvertOutcome withNote(ConvertOutcome outcome, const std::string& note);
+// OUT refused before any save:
 ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason);
 // After the save's answer `result` and what the system said of its writes: the complete file in
 // OUT's place, "IN: saved as OUT (P5, 4 x 2, 8 bits per pixel)"; or, when the save failed or

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "abi/filter_codes.h"
+#include "tools/pnmhost/header_scan.h"
 #include "tools/pnmhost/private_folder.h"
 #include "tools/pnmhost/refusal_text.h"
 #include "tools/pnmhost/standard_streams.h"
@@ -28,9 +29,35 @@ std::string nameForHeldFile(const std::string& name, int file)
     return own.empty() ? name : own;
 }
 
-// Copies everything `source` delivers into a new file in a private folder. Empty on success;
-// else why not.
-std::string copyIntoPrivateFolder(int source, PinnedInput* input)
+// The module decides on the magic from the first two bytes, and pnmhost names a PAM file from
+// the third: a copy holds them whatever the header shows.
+constexpr std::int64_t leastCopiedBytes = 3;
+
+// A stream's bytes as they are copied, against what the command needs of them.
+struct CopyWatch {
+    InputNeed need;
+    HeaderScan header;
+    std::int64_t copied;
+};
+
+// Whether the copy holds all the command needs: a header that the module refuses whatever
+// follows (the module then reads nothing after it), or, when the header is all it reads, a
+// complete one. Either is the same file to the module as the whole stream would be.
+bool copiedEnough(CopyWatch* watch, const char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && watch->header.verdict == HeaderVerdict::open; ++i) {
+        scanHeaderByte(&watch->header, static_cast<std::uint8_t>(bytes[i]));
+    }
+    watch->copied += static_cast<std::int64_t>(count);
+    const HeaderVerdict verdict = watch->header.verdict;
+    const bool needed = verdict == HeaderVerdict::refused ||
+                        (verdict == HeaderVerdict::complete && watch->need == InputNeed::headerOnly);
+    return needed && watch->copied >= leastCopiedBytes;
+}
+
+// Copies what `source` delivers, as far as `need` asks (see copiedEnough), into a new file in a
+// private folder. Empty on success; else why not.
+std::string copyIntoPrivateFolder(int source, InputNeed need, PinnedInput* input)
 {
     std::string reason;
     input->copyFolder = makePrivateFolder(temporaryParent(), &reason);
@@ -38,19 +65,22 @@ std::string copyIntoPrivateFolder(int source, PinnedInput* input)
     input->loadName = input->copyFolder + "/" + copyFileName;
     const int copy = createExclusive(input->loadName);
     if (copy < 0) return "cannot make a copy: " + systemReason();
-    std::string problem = copyAll(source, copy, mostCopiedBytes);
+    CopyWatch watch{need, headerScanStart(), 0};
+    std::string problem = copyAll(source, copy, mostCopiedBytes, [&](const char* bytes, std::size_t count) {
+        return copiedEnough(&watch, bytes, count);
+    });
     if (closeFile(copy) != 0 && problem.empty()) problem = "cannot write the copy: " + systemReason();
     return problem;
 }
 
 }  // namespace
 
-std::string pinInput(const std::string& name, PinnedInput* input)
+std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need)
 {
     *input = PinnedInput{name, name, -1, ""};
     // Standard input is copied whatever it is (a pipe, a terminal, a file the shell opened), from
     // where it stands: it has no name of its own for the module to open, and is read only once.
-    if (namesStandardStream(name)) return copyIntoPrivateFolder(standardInputFile(), input);
+    if (namesStandardStream(name)) return copyIntoPrivateFolder(standardInputFile(), need, input);
     FileStatus status;
     input->file = openForReading(name);
     if (input->file < 0) {
@@ -65,7 +95,7 @@ std::string pinInput(const std::string& name, PinnedInput* input)
         input->loadName = nameForHeldFile(name, input->file);
         return "";
     }
-    const std::string problem = copyIntoPrivateFolder(input->file, input);
+    const std::string problem = copyIntoPrivateFolder(input->file, need, input);
     closeFile(input->file);
     input->file = -1;
     return problem;

@@ -2,8 +2,8 @@
 // and between the two opens the name could come to mean another file (a rename over it) or, for
 // a pipe, nothing more to read. So IN is opened once, and the module is handed a name for that
 // same open file. Anything that is not a regular file (a pipe, a FIFO, a terminal, a device) is
-// first copied once into a private folder, and the copy is what the module reads; so is
-// standard input, for an IN of "-".
+// first copied once into a private folder, as far as the command needs it, and the copy is what
+// the module reads; so is standard input, for an IN of "-".
 #pragma once
 
 #include <string>
@@ -17,9 +17,13 @@ struct PinnedInput {
     std::string copyFolder;
 };
 
+// What a command reads of IN, which bounds a copy: a copy stops as soon as its header shows no
+// image the module reads, and for a command that reads the header only, at the header's end.
+enum class InputNeed { wholeFile, headerOnly };
+
 // Empty when IN is pinned; else why it cannot be read, as the system says it ("No such file or
 // directory"). A pinned input must be released, refused or not.
-std::string pinInput(const std::string& name, PinnedInput* input);
+std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need = InputNeed::wholeFile);
 // "a.pgm: cannot open: OpenFailed (No such file or directory)"
 std::string inputRefusalLine(const std::string& name, const std::string& reason);
 void releaseInput(PinnedInput* input);

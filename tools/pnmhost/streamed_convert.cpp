@@ -1,7 +1,9 @@
 #include "tools/pnmhost/streamed_convert.h"
 
 #include <exception>
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "abi/filter_codes.h"
 #include "toolkit/host/host_convert.h"
@@ -11,12 +13,14 @@
 #include "toolkit/host/host_save.h"
 #include "toolkit/host/protocol_check.h"
 #include "toolkit/host/watched_load.h"
+#include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/console_lines.h"
-#include "tools/pnmhost/format_magic.h"
+#include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
 #include "tools/pnmhost/output_target.h"
 #include "tools/pnmhost/pinned_input.h"
+#include "tools/pnmhost/raw_levels.h"
 #include "tools/pnmhost/row_pipe.h"
 #include "tools/pnmhost/save_streams.h"
 #include "tools/pnmhost/save_variant.h"
@@ -51,6 +55,10 @@ struct StreamedLoad {
     bool stoppedBySave;  // the save ended before the load, and the load was told to stop
     bool changed;        // the first strip was not of the image fltInfo described
     bool saverRefused;   // the system gave no second thread, and the load was told to stop
+    // Levels scaled on their way to the save (null: kept): the save's palette, or each row of a
+    // pixmap through a row of this load's own, since the strip is the module's.
+    const LevelScale* scale = nullptr;
+    std::vector<std::uint8_t> scaledRow = {};
 };
 
 const std::uint8_t* pipeRowAt(std::uintptr_t user, std::int32_t storedRow)
@@ -117,6 +125,7 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     }
     if (!load->saver.joinable()) {
         load->save->format.record = load->record;
+        if (load->scale != nullptr) scalePaletteLevels(&load->save->format.record, *load->scale);
         try {
             load->saver = std::thread(runSave, load->save);
         } catch (...) {
@@ -129,7 +138,13 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
     for (std::int32_t i = 0; i < rowCount; ++i) {
         const std::int32_t row = firstRow + i;
         if (row < 0 || row >= load->record.bitmap.height) continue;
-        if (!putRow(load->pipe, row, rows + static_cast<std::size_t>(i) * load->pipe->bytesPerLine)) {
+        const std::uint8_t* rowBytes = rows + static_cast<std::size_t>(i) * load->pipe->bytesPerLine;
+        if (!load->scaledRow.empty()) {
+            std::copy(rowBytes, rowBytes + load->scaledRow.size(), load->scaledRow.begin());
+            scaleByteLevels(load->scaledRow.data(), load->scaledRow.size(), *load->scale);
+            rowBytes = load->scaledRow.data();
+        }
+        if (!putRow(load->pipe, row, rowBytes)) {
             load->stoppedBySave = true;
             return Failure;
         }
@@ -155,22 +170,40 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
 
+    FileStatus inStatus;
+    const bool inKnown = pinnedInputStatus(*input, &inStatus);
+    // A load certain to fail from IN's header and size is not run, nor its ring reserved; OUT
+    // is still looked at first, as for a load that runs.
+    const CertainLoad certain = certainLoadOf(input->loadName, loaded.info);
+    if (certain.certain && !loadSucceeded(certain.outcome)) {
+        OutputTarget target;
+        const std::string outputProblem =
+            prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
+        if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
+        abandonOutput(&target);
+        return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, certain.outcome)};
+    }
+
     RowPipe pipe;
     const FileInfo& info = loaded.info;
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
-    if (stride > 0x7FFFFFFF || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
+    if (stride > largestHostSize || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
         loaded.infoResult = Failure;
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), true};
     }
     ProgressBar bar;
     startProgress(&bar, progress, "converting " + task.in);
-    FileStatus inStatus;
-    const bool inKnown = pinnedInputStatus(*input, &inStatus);
     OutputTarget target;
     const std::string outputProblem =
         prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
+    const std::int32_t rawMaximum = rawLevelsMaximum(info.formatCode, readFileHeaderMaximum(input->loadName));
+    const LevelScale scale = levelScale(rawMaximum != 0 ? rawMaximum : 255);
+    const bool scaled = rawMaximum != 0 && task.scaleLevels;
+    const std::string levelsNote = rawMaximum != 0 && !scaled && rawLevelsShowDarker(info.formatCode, formatCode)
+                                       ? rawLevelsLine(task.in, rawMaximum)
+                                       : "";
 
     StreamedSave save{&entries, &target, formatCode, bitsPerPixelForFormatCode(formatCode),
                       HostImage{}, &pipe, &bar, Failure, SaveWrites{false, 0}};
@@ -180,6 +213,11 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     load.record.bitmap.width = info.width;
     load.record.bitmap.height = info.height;
     load.record.bitmap.rowOrder = topRowFirst;
+    if (scaled) {
+        load.scale = &scale;
+        // Only a pixmap's rows are scaled; a graymap's levels are its palette's.
+        if (info.bitsPerPixel == 24) load.scaledRow.resize(static_cast<std::size_t>(pipe.bytesPerLine));
+    }
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
     LoadRequest request = hostLoadRequest(inName, &load.record.bitmap, pipeStrip,
@@ -194,6 +232,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     } else if (loaded.loadResult == Success) {
         // No strip came (an image of no rows): the save has nothing to wait for.
         save.format.record = load.record;
+        if (load.scale != nullptr) scalePaletteLevels(&save.format.record, scale);
         runSave(&save);
     }
     finishProgress(&bar);
@@ -214,8 +253,9 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     // Loaded: IN is let go before the save takes OUT's place, which may be IN's (Windows renames
     // no file over one held open).
     releaseInput(input);
-    return endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode), info.width,
-                         info.height, save.bitsPerPixel);
+    return withNote(endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode),
+                                  info.width, info.height, save.bitsPerPixel),
+                    levelsNote);
 }
 
 }  // namespace

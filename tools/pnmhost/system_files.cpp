@@ -52,6 +52,7 @@ FileStatus statusFrom(const SystemStatus& system)
                       mode,
                       static_cast<unsigned>(system.st_uid),
                       static_cast<unsigned>(system.st_gid),
+                      static_cast<std::int64_t>(system.st_size),
                       static_cast<std::uint64_t>(system.st_dev),
                       static_cast<std::uint64_t>(system.st_ino)};
 }
@@ -65,12 +66,18 @@ int readSome(int file, void* buffer, std::size_t count)
 
 int writeSome(int file, const void* buffer, std::size_t count)
 {
+    // Some C runtimes (wine's) call every write failure they do not know EINVAL, "Invalid
+    // argument": a pipe whose reader went away, and a disk that took only part of the bytes (the
+    // system's write succeeded short and left no error). Both are named as on any other system.
+    SetLastError(ERROR_SUCCESS);
     const int done = _write(file, buffer, static_cast<unsigned>(count));
-    // A pipe whose reader went away refuses the write with ERROR_NO_DATA, which the C runtime
-    // calls EINVAL ("Invalid argument"): it is a broken pipe, and says so as on any other system.
-    if (done < 0) {
+    if (done < 0 && errno == EINVAL) {
         const DWORD error = GetLastError();
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) errno = EPIPE;
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+            errno = EPIPE;
+        } else if (error == ERROR_SUCCESS) {
+            errno = ENOSPC;
+        }
     }
     return done;
 }
@@ -385,13 +392,20 @@ bool isOpenFile(const std::string& path, int file)
 
 bool openFileStatus(int file, FileStatus* status)
 {
+#if defined(_WIN32)
+    // The 32-bit call refuses a file of 2 GiB or more.
+    struct _stat64 system;
+    if (_fstat64(file, &system) != 0) return false;
+#else
     struct stat system;
     if (fstat(file, &system) != 0) return false;
+#endif
     *status = statusFrom(system);
     return true;
 }
 
-std::string copyAll(int from, int to, std::int64_t mostBytes)
+std::string copyAll(int from, int to, std::int64_t mostBytes,
+                    const std::function<bool(const char* bytes, std::size_t count)>& enough)
 {
     std::vector<char> buffer(copyChunk);
     std::int64_t copied = 0;
@@ -402,6 +416,7 @@ std::string copyAll(int from, int to, std::int64_t mostBytes)
         copied += got;
         if (copied > mostBytes) return "more than " + std::to_string(mostBytes >> 20) + " MiB to copy";
         if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return "cannot write: " + systemReason();
+        if (enough && enough(buffer.data(), static_cast<std::size_t>(got))) return "";
     }
 }
 

@@ -1,9 +1,12 @@
-// The few file operations pnmhost does itself, beside the module's streams: through the C
-// runtime on Windows and the system's calls elsewhere, all in this one place. -1, false (or a
-// non-empty reason) on failure, with errno set.
+// The file operations that pnmhost's parts share, beside the module's streams: through the C
+// runtime on Windows and the system's calls elsewhere. A call that one step alone makes stays
+// beside that step: output_target.cpp follows links and gives an OUT its owner and mode itself,
+// standard_streams.cpp mends the standard descriptors, progress_bar.cpp asks for a terminal.
+// -1, false (or a non-empty reason) on failure, with errno set.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ struct FileStatus {
     unsigned mode;   // the permission bits and the type's, as the system gives them
     unsigned owner;
     unsigned group;
+    std::int64_t size;  // in bytes, which may pass 2^31 on 32-bit systems too
     std::uint64_t device;  // with `inode`, which file it is (see sameFile)
     std::uint64_t inode;
 };
@@ -62,9 +66,11 @@ bool nameUnnamed(int file, const std::string& path);
 // open files no names (Windows, or no /proc).
 std::string openFileName(int file);
 int closeFile(int file);
-// Copies what `from` delivers to its end into `to`. Empty on success; else why not. More than
-// `mostBytes` is refused, so that a source without end stops.
-std::string copyAll(int from, int to, std::int64_t mostBytes);
+// Copies what `from` delivers to its end into `to`, or until `enough` (when given), asked with
+// the bytes of each read once they are written, answers true. Empty on success; else why not.
+// More than `mostBytes` is refused, so that a source without end stops.
+std::string copyAll(int from, int to, std::int64_t mostBytes,
+                    const std::function<bool(const char* bytes, std::size_t count)>& enough = nullptr);
 // Writes all `count` bytes, however many calls the system takes for them; false, with errno set,
 // when it refuses one (a pipe whose reader went away is EPIPE on every system).
 bool writeAll(int file, const char* bytes, std::size_t count);

@@ -24,9 +24,10 @@ const char programUsage[] =
     "also come from a list: --files-from LIST, one name a line, or NUL-separated with -0 (as\n"
     "find -print0 writes them); LIST \"-\" is standard input.\n"
     "A FILE or IN of \"-\" is standard input, an OUT of \"-\" standard output.\n"
+    "In the text lines a name's control bytes are shown as escapes: \\n, \\t, \\033.\n"
     "\n"
-    "exit status: 0 everything succeeded, 1 some file was refused or failed, 2 usage error or\n"
-    "no usable module\n";
+    "exit status: 0 everything succeeded, 1 some file was refused or failed, or a line could\n"
+    "not be written (\"pnmhost: write error: ...\"), 2 usage error or no usable module\n";
 
 const char infoUsage[] =
     "usage: pnmhost info [--json] FILE...\n"
@@ -57,9 +58,10 @@ const char checkUsage[] =
     "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n";
 
 const char convertUsage[] =
-    "usage: pnmhost convert IN OUT [--to VARIANT | --ascii]\n"
-    "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] FILE...\n"
-    "       pnmhost convert --out-dir DIR --to VARIANT [--jobs N] --files-from LIST [-0]\n"
+    "usage: pnmhost convert [-q] IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"
+    "       pnmhost convert [-q] --out-dir DIR --to VARIANT [--jobs N] [--scale-levels] FILE...\n"
+    "       pnmhost convert [-q] --out-dir DIR --to VARIANT [--jobs N] [--scale-levels]\n"
+    "                       --files-from LIST [-0]\n"
     "\n"
     "Loads IN through the module's fltLoad and saves OUT through its fltSave, the host\n"
     "converting the depth. VARIANT is P1 to P6. Without --to the variant follows OUT's\n"
@@ -75,12 +77,18 @@ const char convertUsage[] =
     "\n"
     "  --to VARIANT    the variant to write, P1 to P6\n"
     "  --ascii         the plain (ASCII) variant of what OUT's name or IN asks for\n"
+    "  --scale-levels  scale the levels of a graymap or pixmap whose maximum is below 255\n"
+    "                  to 0..255, as netpbm shows them; without it they are kept as they\n"
+    "                  are (the toolkit's convention), and a save that shows them darker\n"
+    "                  says so on standard error\n"
     "  --out-dir DIR   convert every FILE into DIR, as NAME.pbm, .pgm or .ppm\n"
     "  --jobs N        with --out-dir: N threads at once, each with its own streams (default 1)\n"
     "  --files-from LIST\n"
     "                  with --out-dir: also every file named in LIST, one a line (\"-\":\n"
     "                  standard input)\n"
-    "  -0              the names in LIST end in a NUL byte, as find -print0 writes them\n";
+    "  -0              the names in LIST end in a NUL byte, as find -print0 writes them\n"
+    "  -q, --quiet     print nothing for a file saved (no saved line, no progress bar);\n"
+    "                  what failed is still said\n";
 
 const char versionText[] = "pnmhost 1.0\n";
 
