@@ -11,6 +11,7 @@
 #endif
 
 #include "tools/pnmhost/file_name.h"
+#include "tools/pnmhost/interrupt_cleanup.h"
 #include "tools/pnmhost/private_folder.h"
 #include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/system_files.h"
@@ -142,6 +143,15 @@ bool saveUnnamed(const std::string& folder, OutputTarget* target)
     return true;
 }
 
+// The save goes to a file in the private folder, whose name is remembered before the module
+// makes it. Empty when it may go ahead.
+std::string savePrivately(OutputTarget* target)
+{
+    target->savePath = target->folder + "/" + savedFileName;
+    if (rememberPrivateFile(target->savePath)) return "";
+    return "cannot make a temporary file: " + systemReason();
+}
+
 // Whether `out` was not in the batch's output folder when the batch began.
 bool knownAbsent(const FolderNames* known, const std::string& out)
 {
@@ -170,20 +180,23 @@ bool takeOverAppeared(OutputTarget* target)
 }
 
 // Names the complete unnamed file `path`: one link where nothing stands there; else a link to a
-// private name beside it and a rename of that over `path`, in one step. False, with errno set and
-// no name left behind, when it cannot.
+// private name beside it and a rename of that over `path`, in one name step, so that an
+// interruption finds either the old `path` or the new one, and no private name. False, with
+// errno set and no name left behind, when it cannot.
 bool placeUnnamed(OutputTarget* target)
 {
     if (!target->keepsOld && nameUnnamed(target->unnamed, target->path)) return true;
     if (!target->keepsOld && (errno != EEXIST || !takeOverAppeared(target))) return false;
+    NameStep step;
+    beginNameStep(&step);
     std::string reason;
     const std::string name = namePrivately(target->unnamed, folderOf(target->path), &reason);
-    if (name.empty()) return false;
-    if (renameOver(name, target->path)) return true;
+    bool placed = !name.empty() && renamePrivateOver(name, target->path);
     const int error = errno;
-    removeFile(name);
+    if (!name.empty() && !placed) removePrivateFile(name);
+    endNameStep(&step);
     errno = error;
-    return false;
+    return placed;
 }
 
 // Whatever name the unnamed file got is its own now; without one, it goes with this descriptor.
@@ -253,10 +266,11 @@ std::string prepareOutput(const std::string& out, const std::string& in, const F
         target->path = inPlace ? path : out;
         target->direct = true;
         target->inPlace = inPlace;
+        // An unnamed save among the temporary files leaves nothing there however pnmhost ends.
+        if (saveUnnamed(temporaryParent(), target)) return "";
         target->folder = privateFolderIn(temporaryParent(), folders, &reason);
         if (target->folder.empty()) return "cannot make a temporary folder: " + reason;
-        target->savePath = target->folder + "/" + savedFileName;
-        return "";
+        return savePrivately(target);
     }
     if (exists && status.kind == FileKind::folder) return out + " is a folder";
     if (exists && !mayWrite(out)) return "cannot write " + out + ": " + systemReason();
@@ -276,8 +290,7 @@ std::string prepareOutput(const std::string& out, const std::string& in, const F
         if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
-    target->savePath = target->folder + "/" + savedFileName;
-    return "";
+    return savePrivately(target);
 }
 
 std::string commitOutput(OutputTarget* target)
@@ -289,7 +302,7 @@ std::string commitOutput(OutputTarget* target)
     }
     if (target->keepsOld) keepModeAndOwner(*target);
     const bool placed =
-        target->unnamed >= 0 ? placeUnnamed(target) : renameOver(target->savePath, target->path);
+        target->unnamed >= 0 ? placeUnnamed(target) : renamePrivateOver(target->savePath, target->path);
     if (!placed) {
         const std::string problem = "cannot put the new file in place of " + target->path + ": " +
                                     systemReason() + " (the new file was removed)";
@@ -306,6 +319,6 @@ void abandonOutput(OutputTarget* target)
         releaseUnnamed(target);
     } else {
         // Nobody but this run can have put anything into the private folder.
-        removeFile(target->savePath);
+        removePrivateFile(target->savePath);
     }
 }

@@ -9,7 +9,9 @@
 // stays. A device, FIFO or socket is never renamed over: the complete save is copied into it,
 // since the module's save seeks back to finish a pixmap's header, which a pipe cannot; so is
 // standard output, for an OUT of "-", and a file the user may write in a folder where the user
-// may make no file (emptied first, as cp does). Such a copy never goes into IN itself.
+// may make no file (emptied first, as cp does). Such a copy never goes into IN itself. That save
+// is an unnamed file among the temporary files where the system has them, else a file in a
+// private folder there.
 #pragma once
 
 #include <string>
@@ -45,7 +47,8 @@ struct OutputTarget {
     bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
     bool inPlace;          // direct into a regular file, which is emptied first
     std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
-    int unnamed = -1;      // the unnamed file in `path`'s folder, held open; -1 when the save goes into `folder`
+    int unnamed = -1;      // the unnamed file in `path`'s folder (a direct one's among the temporary
+                           // files), held open; -1 when the save goes into `folder`
     std::string savePath;  // the name the module saves to
     bool keepsOld;         // a regular file stood at `path`: its mode and owner carry over
     unsigned mode;
