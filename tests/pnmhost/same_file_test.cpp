@@ -102,8 +102,11 @@ TEST_P(SameFile, WrittenIntoInIsRefused)
     freshDirectory(folder);
     writeFixture(in("v.pgm"), image);
     writeFixture(in("w.pgm"), image);
-    ASSERT_EQ(symlink("/proc/self/fd/5", in("fd5.pgm").c_str()), 0);
-    ASSERT_EQ(symlink("/proc/self/fd/5", in("fd5.bmp").c_str()), 0);
+    // Kept out of the folder's listing, which would follow them into the test program's own
+    // descriptors.
+    freshDirectory(in("links"));
+    ASSERT_EQ(symlink("/proc/self/fd/5", in("links/fd5.pgm").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/5", in("links/fd5.bmp").c_str()), 0);
     ASSERT_EQ(symlink("v.pgm", in("link.pgm").c_str()), 0);
     const std::string inName = c.in[0] == '-' ? c.in : in(c.in);
     const std::string out = c.out[0] == '/' || c.out[0] == '-' ? c.out : in(c.out);
@@ -123,14 +126,14 @@ TEST_P(SameFile, WrittenIntoInIsRefused)
     }
     EXPECT_EQ(readFixture(in("w.pgm")).substr(0, image.size()), image);
     EXPECT_EQ(directoryEntries(folder),
-              (std::vector<std::string>{"fd5.bmp", "fd5.pgm", "link.pgm", "v.pgm", "w.pgm"}));
+              (std::vector<std::string>{"link.pgm", "links/", "v.pgm", "w.pgm"}));
 }
 
 const SameFileCase sameFileCases[] = {
     {"ThroughProcessDescriptor", "v.pgm", "/proc/self/fd/5", "5<>@v.pgm", true},
     {"ThroughDescriptorFolder", "v.pgm", "/dev/fd/5", "5<>@v.pgm", true},
-    {"ThroughALinkToTheDescriptor", "v.pgm", "fd5.pgm", "5<>@v.pgm", true},
-    {"AsBmpThroughALinkToTheDescriptor", "v.pgm", "fd5.bmp", "5<>@v.pgm", true},
+    {"ThroughALinkToTheDescriptor", "v.pgm", "links/fd5.pgm", "5<>@v.pgm", true},
+    {"AsBmpThroughALinkToTheDescriptor", "v.pgm", "links/fd5.bmp", "5<>@v.pgm", true},
     {"StandardInputWrittenBack", "-", "/proc/self/fd/0", "<@v.pgm", true},
     {"StandardOutputAppendingToStandardInput", "-", "-", "<@v.pgm >>@v.pgm", true},
     {"StandardOutputAppendingToIn", "v.pgm", "-", ">>@v.pgm", true},
