@@ -34,8 +34,14 @@ static_assert(offsetof(HostBitmap, rowOrder) == 0x30, "HostBitmap layout");
 static_assert(offsetof(HostBitmap, order) == 0x34, "HostBitmap layout");
 static_assert(sizeof(HostBitmap) == 0x38, "HostBitmap ends after its last field");
 
+// The largest size the host's signed 32-bit fields and stream offsets hold, 2^31 - 1: a row stride,
+// an image or strip size, a file position. Sizes are computed wider and held to it before they are
+// narrowed.
+constexpr std::int64_t largestHostSize = 0x7FFFFFFF;
+
 // The host's row stride: the bits of a row rounded up to whole 32-bit words, in bytes. In 64-bit
-// arithmetic, exact for every 32-bit width and depth; non-negative widths only.
+// arithmetic, exact for every 32-bit width and depth; non-negative widths only. The one formula:
+// the module's driver, the host, pnmhost's BMP rows and the tests all take it from here.
 constexpr std::int64_t hostRowStride(std::int64_t width, std::int32_t bitsPerPixel)
 {
     return (width * bitsPerPixel + 31) / 32 * 4;

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/stream_open.h"
+
+// An open takes the flags and mode that abi/stream_open.h names and answers a handle, or -1.
 using StreamOpenFunction = std::int32_t (*)(const char* name, std::int32_t flags, std::int32_t mode,
                                             std::uintptr_t user);
 using StreamReadFunction = std::int32_t (*)(std::int32_t handle, void* buffer, std::int32_t count,

@@ -8,5 +8,6 @@
 // (bytesPerLine × height) fit in a signed 32-bit value, for a non-negative width and height.
 bool imageSizesFit(std::int64_t width, std::int64_t height, std::int32_t bitsPerPixel);
 
-// The bits of a row rounded up to whole 32-bit words, in bytes.
+// The host's row stride (hostRowStride) of a width and depth that pass imageSizesFit, which every
+// handler of the codec checks before it describes an image.
 std::int32_t bytesPerLineFor(std::int32_t width, std::int32_t bitsPerPixel);

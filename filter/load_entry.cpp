@@ -11,6 +11,7 @@
 #include "filter/work_area.h"
 #include "runtime/context.h"
 #include "abi/kernel.h"
+#include "abi/stream_open.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ std::int32_t runLoadEntry(LoadRequest* request, MessageFunction loadMessage)
     if (workArea != Success) return workArea;
     loadMessage(nullptr, BeginLoad, 0, &state);
 
-    const std::int32_t handle = streamOpen(request->fileName, 0, 0x100);
+    const std::int32_t handle = streamOpen(request->fileName, loadOpenFlags, loadOpenMode);
     if (handle == -1) {
         loadMessage(nullptr, EndLoad, 0, &state);
         releaseWorkArea(&state);

@@ -11,6 +11,7 @@
 #include "filter/work_area.h"
 #include "runtime/context.h"
 #include "abi/kernel.h"
+#include "abi/stream_open.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ std::int32_t convertAndWrite(SaveRequest* request, MessageFunction saveMessage, 
                                                 &conversion.extraData);
     request->saveFlags = conversion.convertFlags;
     if (result == Success) {
-        const std::int32_t handle = streamOpen(request->fileName, 0x102, 0x80);
+        const std::int32_t handle = streamOpen(request->fileName, saveOpenFlags, saveOpenMode);
         if (handle == -1) {
             result = OpenFailed;
         } else {

@@ -138,7 +138,7 @@ std::int32_t describeFile(FuzzHost& host, const std::string& name, FileInfo* fil
         fuzzCheck(fileInfo->bitsPerPixel == bits, "bits per pixel do not match the format");
         fuzzCheck(fileInfo->width >= 0 && fileInfo->height >= 0, "negative dimensions");
         const std::int64_t size = hostRowStride(fileInfo->width, bits) * fileInfo->height;
-        fuzzCheck(size <= 0x7FFFFFFF, "a described image larger than 2^31 - 1 bytes");
+        fuzzCheck(size <= largestHostSize, "a described image larger than 2^31 - 1 bytes");
         fuzzCheck(fileInfo->imageSize == size, "image size " + std::to_string(fileInfo->imageSize) +
                                                    " for " + std::to_string(size));
         fuzzCheck(fileInfo->pageCount == 1 && fileInfo->pageNumber == 1, "pages");

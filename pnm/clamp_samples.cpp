@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "pnm/processor_features.h"
+#include "platform/processor_features.h"
 
-#if defined(PNM_HAVE_SSE2)
+#if defined(PROCESSOR_SSE2_CODE)
 #include <emmintrin.h>
 #endif
 
@@ -41,7 +41,7 @@ void clampWords(std::uint8_t* row, std::int32_t count, std::uint8_t largest)
     }
 }
 
-#if defined(PNM_HAVE_SSE2)
+#if defined(PROCESSOR_SSE2_CODE)
 // Thirty-two bytes at a time through the unsigned byte minimum, on processors that have SSE2
 // (all but the oldest). The stack pointer is realigned on entry, since a caller built for 4-byte
 // alignment may call in.
@@ -66,8 +66,8 @@ void pnmClampSamples(std::uint8_t* row, std::int32_t count, std::int32_t maxValu
 {
     if (maxValue >= 255) return;
     const auto largest = static_cast<std::uint8_t>(maxValue);
-#if defined(PNM_HAVE_SSE2)
-    if (pnmHaveSse2()) {
+#if defined(PROCESSOR_SSE2_CODE)
+    if (processorHasSse2()) {
         clampSse2(row, count, largest);
         return;
     }

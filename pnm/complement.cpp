@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pnm/processor_features.h"
+#include "platform/processor_features.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void complementWords(std::uint8_t* target, const std::uint8_t* source, std::int3
     for (; i < count; ++i) target[i] = static_cast<std::uint8_t>(~source[i]);
 }
 
-#if defined(PNM_HAVE_SSE2)
+#if defined(PROCESSOR_SSE2_CODE)
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // Sixteen bytes at a time, on processors that have SSE2 (all but the oldest). The stack pointer
@@ -46,8 +46,8 @@ __attribute__((target("sse2"), force_align_arg_pointer)) void complementSse2(
 
 void pnmComplementBytes(std::uint8_t* target, const std::uint8_t* source, std::int32_t count)
 {
-#if defined(PNM_HAVE_SSE2)
-    if (pnmHaveSse2()) {
+#if defined(PROCESSOR_SSE2_CODE)
+    if (processorHasSse2()) {
         complementSse2(target, source, count);
         return;
     }

@@ -107,11 +107,11 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
 // a row never ends inside a comment. Answers the number of complete pixels. Without `wordwise`
 // every byte goes through the byte-by-byte loop, the fast path's twin.
 template <bool wordwise, typename Samples>
-std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, std::uint8_t* row,
-                                std::uint8_t* raw, const Samples& store)
+std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
+                                std::uint8_t* row, std::uint8_t* raw, const Samples& store)
 {
     const std::int32_t width = state.width;
-    const std::int32_t samplesPerPixel = state.codecRowBytes / width;
+    const std::int32_t samplesPerPixel = variant.samplesPerPixel;
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
     std::int32_t done = 0;       // complete samples
@@ -193,20 +193,20 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, s
 // there.
 template <typename Samples>
 __attribute__((noinline, cold)) std::int32_t readAsciiSampleRowBytewise(std::int32_t handle, const FilterState& state,
-                                                                        std::uint8_t* row, std::uint8_t* raw,
-                                                                        const Samples& store)
+                                                                        const PnmVariant& variant, std::uint8_t* row,
+                                                                        std::uint8_t* raw, const Samples& store)
 {
-    return readAsciiSampleRow<false>(handle, state, row, raw, store);
+    return readAsciiSampleRow<false>(handle, state, variant, row, raw, store);
 }
 
 template <typename Samples>
-std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, std::uint8_t* row,
-                              std::uint8_t* raw, const Samples& store)
+std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
+                              std::uint8_t* row, std::uint8_t* raw, const Samples& store)
 {
     if (__builtin_expect(!pnmTakeShortSamplesWordwise, 0)) {
-        return readAsciiSampleRowBytewise(handle, state, row, raw, store);
+        return readAsciiSampleRowBytewise(handle, state, variant, row, raw, store);
     }
-    return readAsciiSampleRow<true>(handle, state, row, raw, store);
+    return readAsciiSampleRow<true>(handle, state, variant, row, raw, store);
 }
 
 }  // namespace
@@ -229,9 +229,9 @@ std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBu
         if (!variant->hasMaxValue) {
             complete = readAsciiBitmapRow(handle, width, row, raw);
         } else {
-            complete = wide ? readAsciiSamples(handle, *state, row, raw,
+            complete = wide ? readAsciiSamples(handle, *state, *variant, row, raw,
                                                WideSamples{pnmSampleReduction(state->maxValue)})
-                            : readAsciiSamples(handle, *state, row, raw, ByteSamples{});
+                            : readAsciiSamples(handle, *state, *variant, row, raw, ByteSamples{});
         }
     } else if (!variant->hasMaxValue) {
         if (streamRead(handle, raw, rowBytes) == rowBytes) {

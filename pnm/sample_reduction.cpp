@@ -1,8 +1,8 @@
 #include "pnm/sample_reduction.h"
 
-#include "pnm/processor_features.h"
+#include "platform/processor_features.h"
 
-#if defined(PNM_HAVE_SSE2)
+#if defined(PROCESSOR_SSE2_CODE)
 #include <emmintrin.h>
 #endif
 
@@ -20,7 +20,7 @@ void reduceEach(std::uint8_t* target, const std::uint8_t* source, std::int32_t c
     }
 }
 
-#if defined(PNM_HAVE_SSE2)
+#if defined(PROCESSOR_SSE2_CODE)
 // The maximum 65535, which nearly every 16-bit file has, sixteen samples at a time. There the
 // reduction is (s + 128) / 257 (since 65535 = 255 × 257, and the rest of 255 × (s + 128) + 127
 // never reaches a multiple of 65535 that (s + 128) / 257 does not), a sum that saturates at
@@ -67,8 +67,8 @@ SampleReduction pnmSampleReduction(std::int32_t maxValue)
 void pnmReduceWideSamples(std::uint8_t* target, const std::uint8_t* source, std::int32_t count,
                           std::int32_t maxValue)
 {
-#if defined(PNM_HAVE_SSE2)
-    if (maxValue == 65535 && pnmHaveSse2()) {
+#if defined(PROCESSOR_SSE2_CODE)
+    if (maxValue == 65535 && processorHasSse2()) {
         reduceFullRangeSse2(target, source, count);
         return;
     }

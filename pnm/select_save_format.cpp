@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "abi/host_bitmap.h"
 #include "abi/host_records.h"
 #include "filter/image_size.h"
 #include "pnm/codec.h"
@@ -38,7 +38,7 @@ std::int32_t pnmSelectSaveFormat(SaveRequest* request, FilterState* state)
     // Only what the reader takes back is written.
     const std::int64_t rowBytes = pnmSaveRowBytes(*variant, state->width);
     if (!imageSizesFit(state->width, state->height, variant->bitsPerPixel) ||
-        rowBytes > std::numeric_limits<std::int32_t>::max()) {
+        rowBytes > largestHostSize) {
         return BitsMismatch;
     }
     state->bitsPerPixel = variant->bitsPerPixel;

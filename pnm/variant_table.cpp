@@ -1,17 +1,20 @@
 #include "pnm/variant_table.h"
 
+#include <cstring>
+
 #include "abi/filter_codes.h"
 
 namespace {
 
 const PnmVariant variants[] = {
-    // digit, magic, formatCode, isAscii, samplesPerPixel, bitsPerPixel, hasMaxValue, load, save
-    {1, "P1", AsciiBitmap, true, 1, 1, false, 8, 16},
-    {2, "P2", AsciiGraymap, true, 1, 8, true, 8, 16},
-    {3, "P3", AsciiPixmap, true, 3, 24, true, 24, 24},
-    {4, "P4", BinaryBitmap, false, 1, 1, false, 1, 1},
-    {5, "P5", BinaryGraymap, false, 1, 8, true, 8, 8},
-    {6, "P6", BinaryPixmap, false, 3, 24, true, 24, 24},
+    // digit, magic, formatCode, isAscii, samplesPerPixel, bitsPerPixel, hasMaxValue, load, save,
+    // extension, name
+    {1, "P1", AsciiBitmap, true, 1, 1, false, 8, 16, ".pbm", "plain bitmap"},
+    {2, "P2", AsciiGraymap, true, 1, 8, true, 8, 16, ".pgm", "plain graymap"},
+    {3, "P3", AsciiPixmap, true, 3, 24, true, 24, 24, ".ppm", "plain pixmap"},
+    {4, "P4", BinaryBitmap, false, 1, 1, false, 1, 1, ".pbm", "raw bitmap"},
+    {5, "P5", BinaryGraymap, false, 1, 8, true, 8, 8, ".pgm", "raw graymap"},
+    {6, "P6", BinaryPixmap, false, 3, 24, true, 24, 24, ".ppm", "raw pixmap"},
 };
 
 // Whole bytes of a row of `width` pixels at `bitsPerPixel`.
@@ -30,8 +33,10 @@ bool holdsTwoByteSamples(const PnmVariant& variant, std::int32_t maxValue)
 
 const PnmVariant* pnmVariantByDigit(std::int32_t digit)
 {
-    if (digit < 1 || digit > 6) return nullptr;
-    return &variants[digit - 1];
+    for (const PnmVariant& variant : variants) {
+        if (variant.digit == digit) return &variant;
+    }
+    return nullptr;
 }
 
 const PnmVariant* pnmVariantByFormatCode(std::int32_t formatCode)
@@ -40,6 +45,20 @@ const PnmVariant* pnmVariantByFormatCode(std::int32_t formatCode)
         if (variant.formatCode == formatCode) return &variant;
     }
     return nullptr;
+}
+
+PnmVariantList pnmVariants()
+{
+    return {variants, variants + sizeof variants / sizeof variants[0]};
+}
+
+const PnmVariant& pnmVariantInForm(const PnmVariant& variant, bool plain)
+{
+    for (const PnmVariant& other : variants) {
+        if (other.isAscii == plain && std::strcmp(other.extension, variant.extension) == 0) return other;
+    }
+    // Every kind has both forms; a variant of no other kind is its own.
+    return variant;
 }
 
 bool pnmHasWideSamples(const PnmVariant& variant, std::int32_t maxValue)

@@ -14,12 +14,26 @@ struct PnmVariant {
     bool hasMaxValue;              // graymaps and pixmaps; the bitmaps' header ends after the height
     std::int32_t loadRowBits;      // per pixel, of the codec's row on load (one-byte samples)
     std::int32_t saveRowBits;      // per pixel, of the codec's row on save
+    const char* extension;         // ".pbm", ".pgm", ".ppm": the kind's, shared by its plain and raw form
+    const char* name;              // "plain bitmap" to "raw pixmap", as a file is described
 };
+
+// Every variant, "P1" to "P6", for a reader that looks through them all.
+struct PnmVariantList {
+    const PnmVariant* first;
+    const PnmVariant* last;  // one past the end
+    const PnmVariant* begin() const { return first; }
+    const PnmVariant* end() const { return last; }
+};
+PnmVariantList pnmVariants();
 
 // The variant of a magic digit 1 to 6, else null.
 const PnmVariant* pnmVariantByDigit(std::int32_t digit);
 // The variant the host knows by a format code 102 to 107, else null.
 const PnmVariant* pnmVariantByFormatCode(std::int32_t formatCode);
+// The plain (isAscii) or raw form of the variant's kind, the kind being what the extension names:
+// the variant itself when it is already in that form.
+const PnmVariant& pnmVariantInForm(const PnmVariant& variant, bool plain);
 
 // The largest maximum of samples of one byte; above it, up to 65535, the binary rasters hold two
 // bytes per sample, most significant first, and every sample reaches the host reduced to 8 bits.

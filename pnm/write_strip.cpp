@@ -103,10 +103,10 @@ std::uint8_t* putSampleTexts(const std::uint8_t* samples, std::int32_t count, st
 // Decimal samples gathered in the row buffer, which is written whenever the next sample's text
 // would not fit. A sample whose text is longer than the whole buffer (an image one pixel wide)
 // goes out on its own, so the file holds the same bytes either way.
-bool writeAsciiSampleRow(std::int32_t handle, const FilterState& state, const std::uint8_t* row,
-                         std::uint8_t* text)
+bool writeAsciiSampleRow(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
+                         const std::uint8_t* row, std::uint8_t* text)
 {
-    const std::int32_t samples = state.width * (state.bitsPerPixel / 8);
+    const std::int32_t samples = state.width * variant.samplesPerPixel;
     const std::int32_t capacity = state.codecRowBytes;
     std::int32_t fill = 0;
     std::int32_t k = 0;
@@ -148,7 +148,7 @@ std::int32_t pnmWriteStrip(SaveRequest* request, std::int32_t handle, FilterStat
         written = variant->isAscii ? writeAsciiBitmapRow(handle, *state, row, buffer)
                                    : writeBinaryBitmapRow(handle, *state, row, buffer);
     } else {
-        written = variant->isAscii ? writeAsciiSampleRow(handle, *state, row, buffer)
+        written = variant->isAscii ? writeAsciiSampleRow(handle, *state, *variant, row, buffer)
                                    : writeAll(handle, row, state->codecRowBytes);
     }
     if (!written) return WriteFailed;

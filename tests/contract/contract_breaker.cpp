@@ -12,6 +12,7 @@
 #include "abi/host_records.h"
 #include "filter/protocol.h"
 #include "abi/kernel.h"
+#include "abi/stream_open.h"
 #include "toolkit/host/host_convert.h"
 #include "toolkit/host/host_image.h"
 #include "toolkit/host/host_save.h"
@@ -31,7 +32,7 @@ void tell(std::uintptr_t value)
 std::int32_t openedThenClosed()
 {
     const std::string name = folder + "/closed.bin";
-    const std::int32_t handle = kernelOpen(name.c_str(), 0x102, 0x80, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, saveOpenMode, 0);
     kernelClose(handle, 0);
     tell(static_cast<std::uintptr_t>(handle));
     return handle;
@@ -40,7 +41,7 @@ std::int32_t openedThenClosed()
 std::int32_t opened()
 {
     const std::string name = folder + "/open.bin";
-    return kernelOpen(name.c_str(), 0x102, 0x80, 0);
+    return kernelOpen(name.c_str(), saveOpenFlags, saveOpenMode, 0);
 }
 
 // ---- a module that breaks the load protocol

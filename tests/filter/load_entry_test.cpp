@@ -6,6 +6,7 @@
 
 #include "filter/driver.h"
 #include "abi/entries.h"
+#include "abi/stream_open.h"
 #include "filter/protocol.h"
 #include "pnm/codec.h"
 #include "tests/runtime/context_test_support.h"
@@ -135,8 +136,8 @@ TEST_F(LoadEntry, DeliversEachRowAsAStripWithItsFlags)
     // Opened read-only with read permission, positioned once at the raster, closed at the end.
     const StreamCall& open = streams.calls.front();
     EXPECT_EQ(open.operation, StreamOperation::Open);
-    EXPECT_EQ(open.argument, 0);
-    EXPECT_EQ(open.argument2, 0x100);
+    EXPECT_EQ(open.argument, loadOpenFlags);
+    EXPECT_EQ(open.argument2, loadOpenMode);
     std::vector<std::int32_t> seeks;
     for (const StreamCall& call : streams.calls) {
         EXPECT_TRUE(call.rightUserValue);

@@ -5,6 +5,7 @@
 
 #include "filter/driver.h"
 #include "abi/entries.h"
+#include "abi/stream_open.h"
 #include "filter/protocol.h"
 #include "pnm/codec.h"
 #include "tests/runtime/context_test_support.h"
@@ -101,8 +102,8 @@ TEST_F(SaveEntry, ACompleteSaveRunsItsMessagesAndHostFunctionsInOrder)
                                            "EndSave(file)", "close", "endConvert"}));
     EXPECT_EQ(written(), std::string("P5\n# KORV Labs.\n2 2\n255\n\x00\x00\x01\x01", 28));
     const StreamCall& open = streams.calls.front();
-    EXPECT_EQ(open.argument, 0x102);
-    EXPECT_EQ(open.argument2, 0x80);
+    EXPECT_EQ(open.argument, saveOpenFlags);
+    EXPECT_EQ(open.argument2, saveOpenMode);
     for (const StreamCall& call : streams.calls) EXPECT_TRUE(call.rightUserValue);
     EXPECT_EQ(fake.endValues, (std::vector<std::uintptr_t>{0xC0C0, reinterpret_cast<std::uintptr_t>(fake.strip.data()), 0xE0E0}));
     EXPECT_EQ(kernelCounters().liveBlocks, blocksBefore);

@@ -53,7 +53,7 @@ TEST(KernelConcurrency, ThreadsStreamTheirOwnFilesAtTheSameTime)
     Rendezvous allOpen(threadCount);
     runThreads(threadCount, [&](int t) {
         const std::string name = dir.file("thread" + std::to_string(t));
-        const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+        const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
         handles[t] = handle;
         allOpen.arriveAndWait();
         if (handle < 0) {
@@ -100,7 +100,7 @@ TEST(KernelConcurrency, RepeatedOpensAndClosesKeepTheTableConsistent)
     runThreads(threadCount, [&](int t) {
         const std::string name = dir.file("churn" + std::to_string(t));
         for (int round = 0; round < rounds; ++round) {
-            const std::int32_t handle = kernelOpen(name.c_str(), writeOnly | appendFlag | createFlag, writePermission, 0);
+            const std::int32_t handle = kernelOpen(name.c_str(), openWriteOnly | openAppend | openCreate, openWritePermission, 0);
             const auto tag = static_cast<std::uint8_t>(round);
             if (handle < 0 || kernelWrite(handle, &tag, 1, 0) != 1 || kernelClose(handle, 0) != 0) ++failures;
         }
@@ -117,7 +117,7 @@ TEST(KernelConcurrency, WritesSharingOneHandleStayWhole)
 {
     TempDir dir;
     const std::string name = dir.file("shared.bin");
-    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     constexpr int writers = 4;
     constexpr int records = 500;
@@ -163,7 +163,7 @@ TEST(KernelConcurrency, ReadsSharingOneHandleGetEachRecordOnce)
         for (std::size_t i = 0; i < recordSize; ++i) content[r * recordSize + i] = recordByte(r, i);
     }
     writeWholeFile(name, content);
-    const std::int32_t handle = kernelOpen(name.c_str(), readOnly, readPermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, openReadPermission, 0);
     ASSERT_GE(handle, 0);
     constexpr int readers = 4;
     std::vector<std::vector<std::size_t>> got(readers);
@@ -201,7 +201,7 @@ TEST(KernelConcurrency, CloseWhileAnotherThreadReadsEndsItsReadsCleanly)
     const std::string name = dir.file("source.bin");
     const Bytes content = patternBytes(4 * 1024 * 1024);
     writeWholeFile(name, content);
-    const std::int32_t handle = kernelOpen(name.c_str(), readOnly, 0, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, 0, 0);
     ASSERT_GE(handle, 0);
     std::atomic<std::size_t> delivered{0};
     std::atomic<bool> wrongByte{false};
@@ -295,7 +295,7 @@ TEST(KernelConcurrency, CallsOnHandlesThatOthersOpenAndCloseStayClean)
     runThreads(threadCount, [&](int t) {
         if (t < openers) {
             for (int round = 0; round < rounds; ++round) {
-                const std::int32_t handle = kernelOpen(name.c_str(), readOnly, 0, 0);
+                const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, 0, 0);
                 std::uint8_t bytes[16] = {};
                 if (handle < 0 || kernelRead(handle, bytes, 16, 0) != 16 ||
                     kernelSeek(handle, 100, 0, 0) != 100 || kernelRead(handle, bytes, 1, 0) != 1 ||

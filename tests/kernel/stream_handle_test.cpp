@@ -39,7 +39,7 @@ TEST(KernelStreamHandles, ClosedHandleIsUnknown)
 {
     TempDir dir;
     const std::string name = dir.file("a.bin");
-    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     ASSERT_EQ(kernelWrite(handle, "kept", 4, 0), 4);
     ASSERT_EQ(kernelClose(handle, 0), 0);
@@ -54,7 +54,7 @@ TEST(KernelStreamHandles, OpenHandlesAreDistinctNonNegativeAndCounted)
     std::vector<std::int32_t> handles;
     for (int i = 0; i < 20; ++i) {
         const std::string name = dir.file("f" + std::to_string(i));
-        const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+        const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
         ASSERT_GE(handle, 0);
         handles.push_back(handle);
         EXPECT_EQ(openHandles(), before + i + 1);
@@ -78,10 +78,10 @@ TEST(KernelStreamHandles, AHandleFreedByCloseServesALaterOpen)
     TempDir dir;
     const std::string first = dir.file("first");
     const std::string second = dir.file("second");
-    const std::int32_t a = kernelOpen(first.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t a = kernelOpen(first.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(a, 0);
     ASSERT_EQ(kernelClose(a, 0), 0);
-    const std::int32_t b = kernelOpen(second.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t b = kernelOpen(second.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(b, 0);
     ASSERT_EQ(kernelWrite(b, "2", 1, 0), 1);
     ASSERT_EQ(kernelClose(b, 0), 0);
@@ -96,12 +96,12 @@ TEST(KernelStreamHandles, AnOpenTakesTheLowestFreeHandle)
     std::vector<std::int32_t> handles;
     for (int i = 0; i < 3; ++i) {
         const std::string name = dir.file("h" + std::to_string(i));
-        handles.push_back(kernelOpen(name.c_str(), saveFlags, writePermission, 0));
+        handles.push_back(kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0));
         ASSERT_GE(handles.back(), 0);
     }
     ASSERT_EQ(kernelClose(handles[1], 0), 0);
     const std::string again = dir.file("again");
-    const std::int32_t reopened = kernelOpen(again.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t reopened = kernelOpen(again.c_str(), saveOpenFlags, openWritePermission, 0);
     EXPECT_EQ(reopened, handles[1]);
     // The handle reaches the new file only; the others keep theirs.
     ASSERT_EQ(kernelWrite(reopened, "new", 3, 0), 3);

@@ -14,6 +14,47 @@ namespace {
 
 const Bytes existing = bytesOf("0123456789");
 
+// The names hold the C runtime's numbers, which the toolkit's kernel and every module share: a
+// name given another number would still agree with itself everywhere else.
+TEST(OpenContract, NamesHoldTheRuntimesNumbers)
+{
+    const struct {
+        const char* name;
+        std::int32_t value;
+        std::int32_t number;
+    } names[] = {
+        {"openAccessMask", openAccessMask, 0x3},
+        {"openReadOnly", openReadOnly, 0x0},
+        {"openWriteOnly", openWriteOnly, 0x1},
+        {"openReadWrite", openReadWrite, 0x2},
+        {"openAppend", openAppend, 0x8},
+        {"openCreate", openCreate, 0x100},
+        {"openTruncate", openTruncate, 0x200},
+        {"openExclusive", openExclusive, 0x400},
+        {"openBinary", openBinary, 0x8000},
+        {"openReadPermission", openReadPermission, 0x100},
+        {"openWritePermission", openWritePermission, 0x80},
+        {"loadOpenFlags", loadOpenFlags, 0x0},
+        {"loadOpenMode", loadOpenMode, 0x100},
+        {"saveOpenFlags", saveOpenFlags, 0x102},
+        {"saveOpenMode", saveOpenMode, 0x80},
+    };
+    for (const auto& n : names) EXPECT_EQ(n.value, n.number) << n.name;
+}
+
+TEST(OpenContract, TruncateAndTheSavesOpenEmptyAFile)
+{
+    const struct {
+        std::int32_t flags;
+        bool empties;
+    } cases[] = {
+        {0x102, true},  {0x8102, true}, {0x202, true},  {0x201, true},  {0x302, true},  {0x200, true},
+        {0x002, false}, {0x101, false}, {0x100, false}, {0x10A, false}, {0x502, false}, {0x000, false},
+        {0x001, false}, {0x109, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(openEmptiesExistingFile(c.flags), c.empties) << std::hex << c.flags;
+}
+
 struct OpenCase {
     const char* name;
     bool fileExists;
@@ -27,40 +68,40 @@ struct OpenCase {
 TEST(KernelStreamOpen, FlagsDecideAccessCreationAndTruncation)
 {
     const std::vector<OpenCase> cases = {
-        {"read-only, missing", false, readOnly, false, nullptr, false, nullptr},
-        {"read-only, existing", true, readOnly, true, "0123456789", false, "0123456789"},
-        {"read-only, binary", true, readOnly | binaryFlag, true, "0123456789", false, "0123456789"},
-        {"read-write, missing", false, readWrite, false, nullptr, false, nullptr},
-        {"read-write, existing", true, readWrite, true, "0123456789", true, "0123456789abc"},
-        {"save, missing", false, saveFlags, true, "", true, "abc"},
-        {"save, existing longer file", true, saveFlags, true, "", true, "abc"},
-        {"save, binary", true, saveFlags | binaryFlag, true, "", true, "abc"},
-        {"read-write, create, truncate", true, readWrite | createFlag | truncateFlag, true, "", true, "abc"},
-        {"exclusive create, existing", true, readWrite | createFlag | exclusiveFlag, false, nullptr, false,
+        {"read-only, missing", false, openReadOnly, false, nullptr, false, nullptr},
+        {"read-only, existing", true, openReadOnly, true, "0123456789", false, "0123456789"},
+        {"read-only, binary", true, openReadOnly | openBinary, true, "0123456789", false, "0123456789"},
+        {"read-write, missing", false, openReadWrite, false, nullptr, false, nullptr},
+        {"read-write, existing", true, openReadWrite, true, "0123456789", true, "0123456789abc"},
+        {"save, missing", false, saveOpenFlags, true, "", true, "abc"},
+        {"save, existing longer file", true, saveOpenFlags, true, "", true, "abc"},
+        {"save, binary", true, saveOpenFlags | openBinary, true, "", true, "abc"},
+        {"read-write, create, truncate", true, openReadWrite | openCreate | openTruncate, true, "", true, "abc"},
+        {"exclusive create, existing", true, openReadWrite | openCreate | openExclusive, false, nullptr, false,
          "0123456789"},
-        {"exclusive create, missing", false, readWrite | createFlag | exclusiveFlag, true, "", true, "abc"},
-        {"append, create, write-only, existing", true, writeOnly | appendFlag | createFlag, true, nullptr, true,
+        {"exclusive create, missing", false, openReadWrite | openCreate | openExclusive, true, "", true, "abc"},
+        {"append, create, write-only, existing", true, openWriteOnly | openAppend | openCreate, true, nullptr, true,
          "0123456789abc"},
-        {"append, create, write-only, missing", false, writeOnly | appendFlag | createFlag, true, nullptr, true,
+        {"append, create, write-only, missing", false, openWriteOnly | openAppend | openCreate, true, nullptr, true,
          "abc"},
-        {"append, create, read-write keeps the file", true, readWrite | appendFlag | createFlag, true, "0123456789",
+        {"append, create, read-write keeps the file", true, openReadWrite | openAppend | openCreate, true, "0123456789",
          true, "0123456789abc"},
-        {"write-only, existing, overwrites in place", true, writeOnly, true, nullptr, true, "abc3456789"},
-        {"write-only, truncate", true, writeOnly | truncateFlag, true, nullptr, true, "abc"},
+        {"write-only, existing, overwrites in place", true, openWriteOnly, true, nullptr, true, "abc3456789"},
+        {"write-only, truncate", true, openWriteOnly | openTruncate, true, nullptr, true, "abc"},
         {"access 3", true, 0x3, false, nullptr, false, "0123456789"},
-        {"access 3 with create", false, 0x3 | createFlag, false, nullptr, false, nullptr},
-        {"unknown bit 0x4", true, readOnly | 0x4, false, nullptr, false, "0123456789"},
-        {"unknown bit 0x10000", false, saveFlags | 0x10000, false, nullptr, false, nullptr},
-        {"text mode 0x4000", false, saveFlags | 0x4000, false, nullptr, false, nullptr},
-        {"no-inherit 0x80", false, saveFlags | 0x80, false, nullptr, false, nullptr},
-        {"sign bit", true, static_cast<std::int32_t>(0x80000000u) | saveFlags, false, nullptr, false, "0123456789"},
+        {"access 3 with create", false, 0x3 | openCreate, false, nullptr, false, nullptr},
+        {"unknown bit 0x4", true, openReadOnly | 0x4, false, nullptr, false, "0123456789"},
+        {"unknown bit 0x10000", false, saveOpenFlags | 0x10000, false, nullptr, false, nullptr},
+        {"text mode 0x4000", false, saveOpenFlags | 0x4000, false, nullptr, false, nullptr},
+        {"no-inherit 0x80", false, saveOpenFlags | 0x80, false, nullptr, false, nullptr},
+        {"sign bit", true, static_cast<std::int32_t>(0x80000000u) | saveOpenFlags, false, nullptr, false, "0123456789"},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string name = dir.file("image.pnm");
         if (c.fileExists) writeWholeFile(name, existing);
-        const std::int32_t handle = kernelOpen(name.c_str(), c.flags, readPermission | writePermission, 0);
+        const std::int32_t handle = kernelOpen(name.c_str(), c.flags, openReadPermission | openWritePermission, 0);
         if (!c.opens) {
             EXPECT_EQ(handle, -1);
         } else {
@@ -92,7 +133,7 @@ TEST(KernelStreamOpen, SaveOverALongerFileLeavesNoStaleTail)
     const std::string name = dir.file("image.pgm");
     // The old file is three buffers long, the new one a large write of more than a buffer.
     writeWholeFile(name, patternBytes(static_cast<std::size_t>(3 * kernelBufferSize) + 3392));
-    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     const std::int32_t size = kernelBufferSize + 4464;
     const Bytes image = patternBytes(static_cast<std::size_t>(size), 9);
@@ -105,11 +146,11 @@ TEST(KernelStreamOpen, SaveOverALongerFileLeavesNoStaleTail)
 TEST(KernelStreamOpen, NamesThatCannotBeOpenedAreRefused)
 {
     TempDir dir;
-    EXPECT_EQ(kernelOpen(nullptr, readOnly, 0, 0), -1);
-    EXPECT_EQ(kernelOpen(nullptr, saveFlags, writePermission, 0), -1);
-    EXPECT_EQ(kernelOpen("", readOnly, 0, 0), -1);
-    EXPECT_EQ(kernelOpen(dir.file("missing/inner.pnm").c_str(), saveFlags, writePermission, 0), -1);
-    EXPECT_EQ(kernelOpen(dir.path.string().c_str(), readOnly, 0, 0), -1) << "a folder is no file";
+    EXPECT_EQ(kernelOpen(nullptr, openReadOnly, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(nullptr, saveOpenFlags, openWritePermission, 0), -1);
+    EXPECT_EQ(kernelOpen("", openReadOnly, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.file("missing/inner.pnm").c_str(), saveOpenFlags, openWritePermission, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.path.string().c_str(), openReadOnly, 0, 0), -1) << "a folder is no file";
 }
 
 TEST(KernelStreamOpen, FailedOpensLeaveNoHandleOpen)
@@ -117,8 +158,8 @@ TEST(KernelStreamOpen, FailedOpensLeaveNoHandleOpen)
     KernelCounters before{};
     kernelTestCounters(&before);
     TempDir dir;
-    EXPECT_EQ(kernelOpen(dir.file("missing").c_str(), readOnly, 0, 0), -1);
-    EXPECT_EQ(kernelOpen(dir.file("x").c_str(), saveFlags | 0x10000, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.file("missing").c_str(), openReadOnly, 0, 0), -1);
+    EXPECT_EQ(kernelOpen(dir.file("x").c_str(), saveOpenFlags | 0x10000, 0, 0), -1);
     KernelCounters after{};
     kernelTestCounters(&after);
     EXPECT_EQ(after.openHandles, before.openHandles);
@@ -135,13 +176,13 @@ TEST(KernelStreamOpen, ModeGivesWritableOrReadOnlyFilesLessTheUmask)
         mode_t expected;
     };
     const std::vector<Case> cases = {
-        {022, writePermission, 0644},
-        {022, readPermission | writePermission, 0644},
-        {022, readPermission, 0444},
+        {022, openWritePermission, 0644},
+        {022, openReadPermission | openWritePermission, 0644},
+        {022, openReadPermission, 0444},
         {022, 0, 0444},
-        {077, writePermission, 0600},
-        {0, writePermission, 0666},
-        {0, readPermission, 0444},
+        {077, openWritePermission, 0600},
+        {0, openWritePermission, 0666},
+        {0, openReadPermission, 0444},
     };
     const mode_t saved = ::umask(022);
     for (const Case& c : cases) {
@@ -149,7 +190,7 @@ TEST(KernelStreamOpen, ModeGivesWritableOrReadOnlyFilesLessTheUmask)
         TempDir dir;
         const std::string name = dir.file("created.pnm");
         ::umask(c.umaskValue);
-        const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, c.mode, 0);
+        const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, c.mode, 0);
         ::umask(022);
         ASSERT_GE(handle, 0);
         // The handle may write whatever the file's own permission says.

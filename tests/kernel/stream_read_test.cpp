@@ -25,7 +25,7 @@ protected:
     {
         content = patternBytes(3 * kernelBufferSize + 1234);
         writeWholeFile(name, content);
-        handle = kernelOpen(name.c_str(), readOnly, 0, 0);
+        handle = kernelOpen(name.c_str(), openReadOnly, 0, 0);
         ASSERT_GE(handle, 0);
     }
     void TearDown() override
@@ -217,7 +217,7 @@ TEST(KernelStreamReadPipe, ReadsDeliverTheFullCountAcrossShortSystemReads)
         }
         ::close(file);
     });
-    const std::int32_t handle = kernelOpen(name.c_str(), readOnly, 0, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), openReadOnly, 0, 0);
     Bytes got(content.size() + 1);
     std::int32_t small = -1;
     std::int32_t large = -1;

@@ -86,7 +86,7 @@ TEST_F(KernelStreamRefusal, ARefusedFlushFailsTheCloseAndKeepsOnlyWhatReachedThe
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string name = dir.file("out.bin");
-        const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+        const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
         ASSERT_GE(handle, 0);
         c.calls(handle);
         EXPECT_EQ(kernelClose(handle, 0), c.close);
@@ -98,13 +98,13 @@ TEST_F(KernelStreamRefusal, ARefusedFlushFailsTheCloseAndKeepsOnlyWhatReachedThe
 TEST_F(KernelStreamRefusal, AFullDeviceFailsTheCloseOrTheWrite)
 {
     if (!haveFullDevice()) GTEST_SKIP() << missingStorage(fullDevice);
-    std::int32_t handle = kernelOpen(fullDevice.c_str(), saveFlags, writePermission, 0);
+    std::int32_t handle = kernelOpen(fullDevice.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(kernelWrite(handle, "P5\n", 3, 0), 3);
     EXPECT_EQ(kernelClose(handle, 0), -1);
 
     const Bytes whole = patternBytes(static_cast<std::size_t>(kernelBufferSize));
-    handle = kernelOpen(fullDevice.c_str(), saveFlags, writePermission, 0);
+    handle = kernelOpen(fullDevice.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(writeBytes(handle, whole), -1);
     EXPECT_EQ(kernelClose(handle, 0), 0);
@@ -129,10 +129,10 @@ TEST_F(KernelStreamRefusal, AFileSizeLimitCountsOnlyTheBytesBelowIt)
     rlimit lowered = saved;
     lowered.rlim_cur = limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    std::int32_t handle = kernelOpen(buffered.c_str(), saveFlags, writePermission, 0);
+    std::int32_t handle = kernelOpen(buffered.c_str(), saveOpenFlags, openWritePermission, 0);
     const std::int32_t bufferedWrite = kernelWrite(handle, bytes.data(), 10000, 0);
     const std::int32_t bufferedClose = kernelClose(handle, 0);
-    handle = kernelOpen(direct.c_str(), saveFlags, writePermission, 0);
+    handle = kernelOpen(direct.c_str(), saveOpenFlags, openWritePermission, 0);
     const std::int32_t directWrite = writeBytes(handle, bytes);
     const std::int32_t directClose = kernelClose(handle, 0);
     setrlimit(RLIMIT_FSIZE, &saved);

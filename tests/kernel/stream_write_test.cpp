@@ -65,7 +65,7 @@ void runScript(const Script& script, bool checkPositions)
     SCOPED_TRACE(testing::Message() << script.name << (checkPositions ? ", position checked after each call" : ""));
     TempDir dir;
     const std::string name = dir.file("out.bin");
-    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, readPermission | writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openReadPermission | openWritePermission, 0);
     ASSERT_GE(handle, 0);
     FileModel model;
     std::uint32_t seed = 1;
@@ -142,7 +142,7 @@ TEST(KernelStreamWrite, ReadAfterWriteOnASaveHandleSeesTheWrittenBytes)
 {
     TempDir dir;
     const std::string name = dir.file("save.bin");
-    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     const Bytes header = bytesOf("P6\n3 2\n255\n");
     ASSERT_EQ(kernelWrite(handle, header.data(), static_cast<std::int32_t>(header.size()), 0),
@@ -159,7 +159,7 @@ TEST(KernelStreamWrite, CountEdgesWriteNothing)
 {
     TempDir dir;
     const std::string name = dir.file("edges.bin");
-    const std::int32_t handle = kernelOpen(name.c_str(), saveFlags, writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), saveOpenFlags, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     const Bytes data = bytesOf("abc");
     EXPECT_EQ(kernelWrite(handle, data.data(), 0, 0), 0);
@@ -180,7 +180,7 @@ TEST(KernelStreamWrite, AppendWritesGoToTheEndWhereverThePositionWas)
     TempDir dir;
     const std::string name = dir.file("log.txt");
     writeWholeFile(name, bytesOf("0123456789"));
-    const std::int32_t handle = kernelOpen(name.c_str(), appendFlag | createFlag | readWrite, writePermission, 0);
+    const std::int32_t handle = kernelOpen(name.c_str(), openAppend | openCreate | openReadWrite, openWritePermission, 0);
     ASSERT_GE(handle, 0);
     Bytes got(4, 0);
     ASSERT_EQ(kernelRead(handle, got.data(), 4, 0), 4);

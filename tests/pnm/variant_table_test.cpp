@@ -20,15 +20,19 @@ struct VariantCase {
     std::int64_t saveRowBytes;
     std::int32_t rasterBitsPerPixel;  // at the maximum 65535
     std::int32_t colorCount;          // at the maximum 100
+    const char* extension;
+    const char* name;
+    std::int32_t plainDigit;  // of the kind's plain form
+    std::int32_t rawDigit;
 };
 
 const VariantCase variantCases[] = {
-    {1, "P1", AsciiBitmap, true, 1, 1, false, 10, 10, 20, 1, 2},
-    {2, "P2", AsciiGraymap, true, 1, 8, true, 10, 10, 20, 8, 101},
-    {3, "P3", AsciiPixmap, true, 3, 24, true, 30, 30, 30, 24, 0},
-    {4, "P4", BinaryBitmap, false, 1, 1, false, 2, 2, 2, 1, 2},
-    {5, "P5", BinaryGraymap, false, 1, 8, true, 10, 20, 10, 16, 101},
-    {6, "P6", BinaryPixmap, false, 3, 24, true, 30, 60, 30, 48, 0},
+    {1, "P1", AsciiBitmap, true, 1, 1, false, 10, 10, 20, 1, 2, ".pbm", "plain bitmap", 1, 4},
+    {2, "P2", AsciiGraymap, true, 1, 8, true, 10, 10, 20, 8, 101, ".pgm", "plain graymap", 2, 5},
+    {3, "P3", AsciiPixmap, true, 3, 24, true, 30, 30, 30, 24, 0, ".ppm", "plain pixmap", 3, 6},
+    {4, "P4", BinaryBitmap, false, 1, 1, false, 2, 2, 2, 1, 2, ".pbm", "raw bitmap", 1, 4},
+    {5, "P5", BinaryGraymap, false, 1, 8, true, 10, 20, 10, 16, 101, ".pgm", "raw graymap", 2, 5},
+    {6, "P6", BinaryPixmap, false, 3, 24, true, 30, 60, 30, 48, 0, ".ppm", "raw pixmap", 3, 6},
 };
 
 TEST(PnmVariantTable, FactsOfEveryVariant)
@@ -50,7 +54,18 @@ TEST(PnmVariantTable, FactsOfEveryVariant)
         EXPECT_EQ(pnmSaveRowBytes(*variant, 10), c.saveRowBytes);
         EXPECT_EQ(pnmRasterBitsPerPixel(*variant, 65535), c.rasterBitsPerPixel);
         EXPECT_EQ(pnmColorCount(*variant, 100), c.colorCount);
+        EXPECT_STREQ(variant->extension, c.extension);
+        EXPECT_STREQ(variant->name, c.name);
+        EXPECT_EQ(&pnmVariantInForm(*variant, true), pnmVariantByDigit(c.plainDigit));
+        EXPECT_EQ(&pnmVariantInForm(*variant, false), pnmVariantByDigit(c.rawDigit));
     }
+}
+
+TEST(PnmVariantTable, ListsTheSixInTheOrderOfTheirDigits)
+{
+    std::int32_t digit = 0;
+    for (const PnmVariant& variant : pnmVariants()) EXPECT_EQ(variant.digit, ++digit);
+    EXPECT_EQ(digit, 6);
 }
 
 TEST(PnmVariantTable, NoVariantOutsideTheSix)

@@ -47,7 +47,7 @@ TEST(SaveVariant, MagicsNameTheirFormatCodesAndDepths)
         std::int32_t bitsPerPixel;
         const char* extension;
     } variants[] = {
-        {"P1", AsciiBitmap, 1, ".pbm"},  {"p4", BinaryBitmap, 1, ".pbm"},
+        {"P1", AsciiBitmap, 1, ".pbm"},  {"P4", BinaryBitmap, 1, ".pbm"},
         {"P2", AsciiGraymap, 8, ".pgm"}, {"P5", BinaryGraymap, 8, ".pgm"},
         {"P3", AsciiPixmap, 24, ".ppm"}, {"P6", BinaryPixmap, 24, ".ppm"},
     };
@@ -55,10 +55,26 @@ TEST(SaveVariant, MagicsNameTheirFormatCodesAndDepths)
         EXPECT_EQ(formatCodeForMagic(v.magic), v.formatCode) << v.magic;
         EXPECT_EQ(bitsPerPixelForFormatCode(v.formatCode), v.bitsPerPixel) << v.magic;
         EXPECT_STREQ(extensionForFormatCode(v.formatCode), v.extension) << v.magic;
+        EXPECT_STREQ(magicForFormatCode(v.formatCode), v.magic);
+        const std::string lowered = std::string("p") + (v.magic + 1);
+        EXPECT_EQ(formatCodeForMagic(lowered), v.formatCode) << lowered;
+        EXPECT_TRUE(namesPnmFile(std::string("a") + v.extension)) << v.extension;
     }
     for (const char* other : {"P0", "P7", "Q5", "P", "P55", ""}) {
         EXPECT_EQ(formatCodeForMagic(other), 0) << other;
     }
+    // A code of no variant is taken for a pixmap's, the deepest.
+    for (const std::int32_t code : {0, 101, 108}) {
+        EXPECT_EQ(magicForFormatCode(code), nullptr) << code;
+        EXPECT_EQ(bitsPerPixelForFormatCode(code), 24) << code;
+        EXPECT_STREQ(extensionForFormatCode(code), ".ppm") << code;
+    }
+}
+
+TEST(SaveVariant, PnmNamesInEitherCase)
+{
+    for (const char* name : {"a.pbm", "a.PGM", "dir/a.Ppm", "a.pnm", "A.PNM"}) EXPECT_TRUE(namesPnmFile(name)) << name;
+    for (const char* name : {"a.pam", "a.ppm.txt", "pgm", "a.bmp"}) EXPECT_FALSE(namesPnmFile(name)) << name;
 }
 
 TEST(SaveVariant, BmpNamesInEitherCase)

@@ -17,6 +17,7 @@
 #include "filter/protocol.h"
 #include "pnm/codec.h"
 #include "abi/kernel.h"
+#include "abi/stream_open.h"
 #include "tests/reliability/sample_files.h"
 #include "tests/support/conversion_log.h"
 #include "tests/support/full_storage.h"
@@ -382,7 +383,7 @@ protected:
         ASSERT_EQ(importHostSettings(&host), 1);
         std::filesystem::create_directories(folder);
         const std::string beside = folder + "beside.bin";
-        heldOpen = kernelOpen(beside.c_str(), 0x102, 0x80, 0);
+        heldOpen = kernelOpen(beside.c_str(), saveOpenFlags, saveOpenMode, 0);
         ASSERT_GE(heldOpen, 0);
     }
     void TearDown() override

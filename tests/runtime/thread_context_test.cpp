@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "abi/stream_open.h"
 #include "platform/platform.h"
 #include "runtime/context.h"
 #include "runtime/hot_key_class.h"
@@ -57,7 +58,7 @@ TEST_F(ThreadContextTest, FirstStreamCallCreatesAContextWithTheDefaults)
     kernelTestResetCounters();
 
     // Served by the kernel's own open: the name does not exist.
-    EXPECT_EQ(streamOpen("no such directory/no such file.pnm", 0, 0x100), -1);
+    EXPECT_EQ(streamOpen("no such directory/no such file.pnm", loadOpenFlags, loadOpenMode), -1);
 
     RuntimeContext* own = ownContext();
     ASSERT_NE(own, nullptr);
@@ -180,7 +181,7 @@ TEST_F(ThreadContextTest, WithoutAContextTheShimsFailOnTheFallbackAndCallNothing
     kernelTestFailAllocations(0, -1);
     EXPECT_EQ(findThreadContext(), &fallbackContext);
     char buffer[4] = {};
-    EXPECT_EQ(streamOpen("file.pnm", 0, 0x100), -1);
+    EXPECT_EQ(streamOpen("file.pnm", loadOpenFlags, loadOpenMode), -1);
     EXPECT_EQ(streamRead(3, buffer, 4), 0);
     EXPECT_EQ(streamWrite(3, buffer, 4), 0);
     EXPECT_EQ(streamSeek(3, 0, 0), -1);
@@ -302,7 +303,7 @@ TEST_F(ThreadContextTest, ShimsCallTheHostsFunctionsWithTheirUserValuesLast)
     char buffer[16] = {};
     const char* name = "picture.pgm";
 
-    EXPECT_EQ(streamOpen(name, 0x102, 0x80), 42);
+    EXPECT_EQ(streamOpen(name, saveOpenFlags, saveOpenMode), 42);
     EXPECT_EQ(streamRead(5, buffer, 16), 15);
     EXPECT_EQ(streamWrite(6, buffer + 1, 9), 7);
     EXPECT_EQ(streamSeek(7, 1234, 0), -5);
@@ -314,7 +315,7 @@ TEST_F(ThreadContextTest, ShimsCallTheHostsFunctionsWithTheirUserValuesLast)
         std::int32_t handle, first, second;
         const void* buffer;
     } expected[] = {
-        {"open", streams.open, 0, 0x102, 0x80, nullptr},
+        {"open", streams.open, 0, saveOpenFlags, saveOpenMode, nullptr},
         {"read", streams.read, 5, 16, 0, buffer},
         {"write", streams.write, 6, 9, 0, buffer + 1},
         {"seek", streams.seek, 7, 1234, 0, nullptr},

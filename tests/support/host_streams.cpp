@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "abi/host_bitmap.h"
+#include "abi/stream_open.h"
+
 namespace {
 
 constexpr std::int32_t firstHandle = 100;
@@ -53,19 +56,18 @@ std::int32_t recordedOpen(const char* name, std::int32_t flags, std::int32_t mod
     bool rightUserValue = false;
     HostStreams* streams = ownerOf(user, StreamOperation::Open, &rightUserValue);
     std::int32_t handle = -1;
-    const std::int32_t access = flags & 3;
+    const std::int32_t access = flags & openAccessMask;
     const bool injected = injectedFailureHits(streams, StreamOperation::Open, streams->failOpenAt);
-    if (name != nullptr && access != 3 && !streams->refuseOpens && !injected) {
+    if (name != nullptr && access != openAccessMask && !streams->refuseOpens && !injected) {
         MemoryFile* file = findFile(streams, name);
-        if (file == nullptr && (flags & 0x100) != 0) {
+        if (file == nullptr && (flags & openCreate) != 0) {
             streams->files.push_back(MemoryFile{name, {}});
             file = &streams->files.back();
         }
         if (file != nullptr) {
-            // As the kernel's: a save's open (read-write, create) empties an existing file.
-            if ((flags & 0x200) != 0 || (flags & 0x302) == 0x102) file->bytes.clear();
+            if (openEmptiesExistingFile(flags)) file->bytes.clear();
             const auto index = static_cast<std::size_t>(file - streams->files.data());
-            handle = openStream(streams, index, access != 1, access != 0);
+            handle = openStream(streams, index, access != openWriteOnly, access != openReadOnly);
         }
     }
     streams->calls.push_back(StreamCall{StreamOperation::Open, handle, flags, mode, handle, rightUserValue});
@@ -140,7 +142,7 @@ std::int32_t recordedSeek(std::int32_t handle, std::int32_t offset, std::int32_t
                                   : origin == 1 ? stream->position
                                                 : static_cast<std::int64_t>(streams->files[stream->file].bytes.size());
         const std::int64_t position = base + offset;
-        if (position >= 0 && position <= 0x7FFFFFFF) {
+        if (position >= 0 && position <= largestHostSize) {
             stream->position = position;
             result = static_cast<std::int32_t>(position);
         }

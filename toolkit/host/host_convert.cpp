@@ -5,11 +5,12 @@
 #include <vector>
 #include <type_traits>
 
+#include "abi/host_bitmap.h"
+#include "platform/processor_features.h"
 #include "toolkit/host/gray_level.h"
 #include "toolkit/host/host_image.h"
 
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-#define HOST_HAVE_SSE2 1
+#if defined(PROCESSOR_SSE2_CODE)
 #include <emmintrin.h>
 #endif
 
@@ -146,14 +147,7 @@ void planStrip(const HostImage& image, std::int32_t targetBits, std::size_t stri
     }
 }
 
-#if defined(HOST_HAVE_SSE2)
-// Whether the processor has SSE2 (all but the oldest), read at the first call.
-bool haveSse2()
-{
-    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
-    return have;
-}
-
+#if defined(PROCESSOR_SSE2_CODE)
 // The largest of count bytes through the unsigned byte maximum: sixty-four at a time, then
 // sixteen, then one. The stack pointer is realigned on entry, since a caller built for 4-byte
 // alignment may call in.
@@ -184,8 +178,8 @@ __attribute__((target("sse2"), force_align_arg_pointer)) std::uint8_t largestSse
 // Whether every one of count bytes is below limit (1 to 255).
 bool allBelow(const std::uint8_t* row, std::size_t count, std::int32_t limit)
 {
-#if defined(HOST_HAVE_SSE2)
-    if (haveSse2()) return largestSse2(row, count) < limit;
+#if defined(PROCESSOR_SSE2_CODE)
+    if (processorHasSse2()) return largestSse2(row, count) < limit;
 #endif
     for (std::size_t i = 0; i < count; ++i) {
         if (row[i] >= limit) return false;
@@ -337,7 +331,7 @@ std::int32_t begin(std::uintptr_t* convertContext, std::int32_t bitsPerPixel, vo
     if (convertContext == nullptr || stripBuffer == nullptr || rowsPerStrip < 1) return Failure;
     const std::int64_t stride = hostRowStride(image->record.bitmap.width, bitsPerPixel);
     const std::int64_t size = stride * rowsPerStrip;
-    if (size > 0x7FFFFFFF) return Failure;
+    if (size > largestHostSize) return Failure;
 
     auto* conversion = new (std::nothrow) Conversion{bitsPerPixel, rowsPerStrip,
                                                      static_cast<std::int32_t>(stride), {}};

@@ -2,6 +2,7 @@
 
 #include "abi/filter_codes.h"
 #include "abi/kernel.h"
+#include "abi/stream_open.h"
 #include "toolkit/host/protocol_check.h"
 
 StreamTable hostStreamTable(const RuntimeContext* hostContext)
@@ -27,7 +28,7 @@ std::int32_t hostDescribeFile(const FilterEntries& entries, const char* fileName
                               RuntimeContext* hostContext, FileInfo* fileInfo)
 {
     const StreamTable table = hostStreamTable(hostContext);
-    const std::int32_t handle = table.openFunction(fileName, 0, 0x100, table.openUserValue);
+    const std::int32_t handle = table.openFunction(fileName, loadOpenFlags, loadOpenMode, table.openUserValue);
     if (handle == -1) return OpenFailed;
     const std::int32_t result = hostDescribeOpenFile(entries, handle, hostContext, fileInfo);
     table.closeFunction(handle, table.closeUserValue);

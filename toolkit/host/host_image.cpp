@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "abi/host_bitmap.h"
+
 bool allocateHostImage(HostImage* image, std::int32_t width, std::int32_t height,
                        std::int32_t bitsPerPixel)
 {
     if (width < 0 || height < 0) return false;
     const std::int64_t stride = hostRowStride(width, bitsPerPixel);
     const std::int64_t size = stride * height;
-    if (stride > 0x7FFFFFFF || size > 0x7FFFFFFF) return false;
+    if (stride > largestHostSize || size > largestHostSize) return false;
     std::memset(&image->record, 0, sizeof image->record);
     image->record.bitmap.width = width;
     image->record.bitmap.height = height;

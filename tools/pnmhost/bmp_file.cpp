@@ -54,7 +54,7 @@ std::int32_t writeBmpFile(const std::string& path, HostImage* image, int* writeE
     const std::int64_t stride = hostRowStride(width, 24);
     const std::int64_t rasterBytes = stride * height;
     // BMP counts its file's size in 32 bits.
-    if (rasterBytes > 0x7FFFFFFF - static_cast<std::int64_t>(headerBytes)) {
+    if (rasterBytes > largestHostSize - static_cast<std::int64_t>(headerBytes)) {
         *writeError = EFBIG;
         return WriteFailed;
     }

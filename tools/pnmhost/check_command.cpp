@@ -6,11 +6,11 @@
 #include "tools/pnmhost/command_line.h"
 #include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/file_list.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/module_session.h"
 #include "tools/pnmhost/pinned_input.h"
 #include "tools/pnmhost/progress_bar.h"
+#include "tools/pnmhost/save_variant.h"
 #include "tools/pnmhost/trailing_data.h"
 #include "tools/pnmhost/usage_text.h"
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "abi/host_bitmap.h"
 #include "pnm/header_grammar.h"
 #include "pnm/variant_table.h"
 #include "tools/pnmhost/file_name.h"
@@ -48,7 +49,8 @@ bool headerHoldsOtherByte(const std::string& path)
     if (!in || in.get() != 'P') return false;
     const PnmVariant* variant = pnmVariantByDigit(in.get() - '0');
     if (variant == nullptr) return false;
-    constexpr std::int64_t largestValue = 0x7FFFFFFF;
+    // The module's header values are 32-bit fields: one past the largest stops the look there.
+    constexpr std::int64_t largestValue = largestHostSize;
     PnmHeaderParse parse = pnmHeaderParseStart(variant->hasMaxValue, largestValue + 1);
     for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get()) {
         const PnmHeaderStep step = pnmHeaderParseByte(&parse, static_cast<std::uint8_t>(c));

@@ -6,6 +6,8 @@
 #include "abi/host_records.h"
 #include "abi/filter_codes.h"
 #include "abi/kernel.h"
+#include "abi/stream_open.h"
+#include "pnm/variant_table.h"
 #include "toolkit/host/forwarding_streams.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/result_names.h"
@@ -13,7 +15,6 @@
 #include "tools/pnmhost/console_lines.h"
 #include "tools/pnmhost/depth_text.h"
 #include "tools/pnmhost/file_list.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/json_text.h"
 #include "tools/pnmhost/module_session.h"
@@ -23,24 +24,16 @@
 
 namespace {
 
-constexpr std::int32_t openReadOnly = 0;
-constexpr std::int32_t readPermission = 0x100;
-
-const char* magicText(std::int32_t formatCode)
+// The module describes a file by a format code of its variant table; any other code is named as
+// unknown.
+const char* magicText(const PnmVariant* variant)
 {
-    const char* magic = magicForFormatCode(formatCode);
-    return magic != nullptr ? magic : "unknown";
+    return variant != nullptr ? variant->magic : "unknown";
 }
 
-// The codes come in pairs, plain first.
-bool isPlain(std::int32_t formatCode)
+const char* nameText(const PnmVariant* variant)
 {
-    return formatCode % 2 == 0;
-}
-
-const char* kindText(std::int32_t bitsPerPixel)
-{
-    return bitsPerPixel == 1 ? "bitmap" : bitsPerPixel == 8 ? "graymap" : "pixmap";
+    return variant != nullptr ? variant->name : "format";
 }
 
 // fltInfo gives no maximum: pnmhost reads it from the header, at `readName`, the name the module
@@ -54,11 +47,12 @@ std::int64_t maximumOf(const std::string& readName, const FileInfo& info)
 std::string descriptionLine(const std::string& name, const std::string& readName, const FileInfo& info, bool json)
 {
     const std::int64_t maximum = maximumOf(readName, info);
+    const PnmVariant* variant = pnmVariantByFormatCode(info.formatCode);
     std::ostringstream out;
     if (json) {
-        out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(info.formatCode)
+        out << "{\"file\":" << jsonString(name) << ",\"magic\":\"" << magicText(variant)
             << "\",\"formatCode\":" << info.formatCode
-            << ",\"plain\":" << (isPlain(info.formatCode) ? "true" : "false")
+            << ",\"plain\":" << (variant != nullptr && variant->isAscii ? "true" : "false")
             << ",\"width\":" << info.width << ",\"height\":" << info.height << ",\"maxValue\":";
         if (maximum >= 0) {
             out << maximum;
@@ -68,12 +62,11 @@ std::string descriptionLine(const std::string& name, const std::string& readName
         out << ",\"bitsPerPixel\":" << info.bitsPerPixel << ",\"imageSize\":" << info.imageSize << "}";
         return out.str();
     }
-    out << name << ": " << magicText(info.formatCode) << ' '
-        << (isPlain(info.formatCode) ? "plain " : "raw ") << kindText(info.bitsPerPixel) << ", "
-        << info.width << " x " << info.height << ", ";
+    out << name << ": " << magicText(variant) << ' ' << nameText(variant) << ", " << info.width << " x "
+        << info.height << ", ";
     if (info.bitsPerPixel != 1 && maximum >= 0) {
         out << "maximum " << maximum;
-        if (maximum > 255) out << " reduced to 8 bits";
+        if (maximum > pnmLargestByteMaxValue) out << " reduced to 8 bits";
         out << ", ";
     }
     out << depthText(info.bitsPerPixel) << ", image size " << info.imageSize;
@@ -103,7 +96,7 @@ ExitStatus runInfoCommand(const FilterEntries& entries, const InfoOptions& optio
         // fltInfo reads the header only: a pipe or a FIFO is answered once its header is in.
         const std::string inputProblem = pinInput(name, &input, InputNeed::headerOnly);
         const std::int32_t handle =
-            inputProblem.empty() ? kernelOpen(input.loadName.c_str(), openReadOnly, readPermission, 0) : -1;
+            inputProblem.empty() ? kernelOpen(input.loadName.c_str(), loadOpenFlags, loadOpenMode, 0) : -1;
         if (handle == -1) {
             const std::string reason = inputProblem.empty() ? resultMeaning(OpenFailed) : inputProblem;
             printRefusal(name, "cannot open", OpenFailed, reason.c_str(), options.json);

@@ -4,6 +4,7 @@
 
 #include "abi/filter_codes.h"
 #include "pnm/separators.h"
+#include "pnm/variant_table.h"
 #include "toolkit/host/result_names.h"
 #include "tools/pnmhost/file_name.h"
 #include "tools/pnmhost/header_maximum.h"
@@ -13,7 +14,7 @@ namespace {
 bool maximumBeyondTwoBytes(const std::string& file)
 {
     const std::optional<std::int64_t> maximum = readFileHeaderMaximum(file);
-    return maximum && *maximum > 65535;
+    return maximum && *maximum > pnmLargestMaxValue;
 }
 
 // "P7" and a separator: a PAM file, which the module does not read (nor does it read XV's
@@ -31,6 +32,8 @@ bool isPamFile(const std::string& file)
 
 const char* headerRefusalMeaning(const std::string& file, std::int32_t result)
 {
+    // Spelled out, so that the text stays a literal that nothing has to make (or fail to).
+    static_assert(pnmLargestMaxValue == 65535, "the refusal names the largest maximum");
     if (result == BadHeaderValue && maximumBeyondTwoBytes(file)) return "maximum sample value above 65535";
     if (result == BadHeaderValue && headerHoldsOtherByte(file)) return "header holds something other than numbers";
     if (result == BadFormat && isPamFile(file)) return "PAM (P7) files are not supported";

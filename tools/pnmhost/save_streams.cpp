@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "abi/stream_open.h"
+
 namespace {
 
-// The open's create (0x100) and truncate (0x200) bits.
-constexpr std::int32_t createOrEmpty = 0x300;
+// The held file is new and empty already: opened without create and truncate, it is neither made
+// again nor emptied (openEmptiesExistingFile).
+constexpr std::int32_t createOrEmpty = openCreate | openTruncate;
 
 std::int32_t openHeldFile(const char* name, std::int32_t flags, std::int32_t mode, std::uintptr_t user)
 {

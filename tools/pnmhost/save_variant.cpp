@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "abi/filter_codes.h"
 #include "pnm/variant_table.h"
 
 namespace {
@@ -18,45 +17,54 @@ bool endsWithLowered(const std::string& name, const char* ending)
     return true;
 }
 
-// The codes come in pairs, plain first: the plain one is the even one.
-std::int32_t plainFormOf(std::int32_t formatCode)
+// A code of no variant is taken for a pixmap's, the deepest.
+const PnmVariant& variantOrDeepest(std::int32_t formatCode)
 {
-    return formatCode % 2 == 1 ? formatCode - 1 : formatCode;
+    if (const PnmVariant* variant = pnmVariantByFormatCode(formatCode)) return *variant;
+    const PnmVariant* deepest = pnmVariants().begin();
+    for (const PnmVariant& variant : pnmVariants()) {
+        if (variant.bitsPerPixel > deepest->bitsPerPixel) deepest = &variant;
+    }
+    return *deepest;
 }
 
 }  // namespace
 
+const char* magicForFormatCode(std::int32_t formatCode)
+{
+    const PnmVariant* variant = pnmVariantByFormatCode(formatCode);
+    return variant == nullptr ? nullptr : variant->magic;
+}
+
 std::int32_t formatCodeForMagic(const std::string& magic)
 {
-    if (magic.size() != 2 || (magic[0] != 'P' && magic[0] != 'p')) return 0;
-    const PnmVariant* variant = pnmVariantByDigit(magic[1] - '0');
-    return variant == nullptr ? 0 : variant->formatCode;
+    if (magic.size() != 2) return 0;
+    const std::string upper{static_cast<char>(std::toupper(static_cast<unsigned char>(magic[0]))), magic[1]};
+    for (const PnmVariant& variant : pnmVariants()) {
+        if (upper == variant.magic) return variant.formatCode;
+    }
+    return 0;
 }
 
 std::int32_t bitsPerPixelForFormatCode(std::int32_t formatCode)
 {
-    // A code of no variant is taken for a pixmap's, the deepest.
-    const PnmVariant* variant = pnmVariantByFormatCode(formatCode);
-    return variant == nullptr ? 24 : variant->bitsPerPixel;
+    return variantOrDeepest(formatCode).bitsPerPixel;
 }
 
 std::int32_t chooseFormatCode(std::int32_t to, const std::string& outName, bool ascii,
                               std::int32_t inFormatCode)
 {
     if (to != 0) return to;
-    std::int32_t binary = 0;
-    if (endsWithLowered(outName, ".pbm")) binary = BinaryBitmap;
-    if (endsWithLowered(outName, ".pgm")) binary = BinaryGraymap;
-    if (endsWithLowered(outName, ".ppm")) binary = BinaryPixmap;
-    if (binary != 0) return ascii ? plainFormOf(binary) : binary;
-    return ascii ? plainFormOf(inFormatCode) : inFormatCode;
+    for (const PnmVariant& variant : pnmVariants()) {
+        if (variant.isAscii == ascii && endsWithLowered(outName, variant.extension)) return variant.formatCode;
+    }
+    const PnmVariant* in = pnmVariantByFormatCode(inFormatCode);
+    return ascii && in != nullptr ? pnmVariantInForm(*in, true).formatCode : inFormatCode;
 }
 
 const char* extensionForFormatCode(std::int32_t formatCode)
 {
-    const PnmVariant* variant = pnmVariantByFormatCode(formatCode);
-    if (variant == nullptr || variant->samplesPerPixel == 3) return ".ppm";
-    return variant->hasMaxValue ? ".pgm" : ".pbm";
+    return variantOrDeepest(formatCode).extension;
 }
 
 bool namesBmpFile(const std::string& name)
@@ -66,8 +74,9 @@ bool namesBmpFile(const std::string& name)
 
 bool namesPnmFile(const std::string& name)
 {
-    for (const char* ending : {".pbm", ".pgm", ".ppm", ".pnm"}) {
-        if (endsWithLowered(name, ending)) return true;
+    for (const PnmVariant& variant : pnmVariants()) {
+        if (endsWithLowered(name, variant.extension)) return true;
     }
-    return false;
+    // The name that holds any of them.
+    return endsWithLowered(name, ".pnm");
 }

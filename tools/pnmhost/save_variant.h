@@ -1,9 +1,12 @@
-// Which PNM variant a conversion writes, and at what depth the host hands the image over.
+// Which PNM variant a conversion writes, at what depth the host hands the image over, and how a
+// variant is named: every fact from the module's variant table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+// "P1" to "P6" for the module's format codes 102 to 107, else null.
+const char* magicForFormatCode(std::int32_t formatCode);
 // The format code (102 to 107) for "P1" to "P6" (either case), else 0.
 std::int32_t formatCodeForMagic(const std::string& magic);
 // 1, 8 or 24 for a format code, as the module's variants hold them.

@@ -15,7 +15,6 @@
 #include "toolkit/host/watched_load.h"
 #include "tools/pnmhost/certain_load.h"
 #include "tools/pnmhost/console_lines.h"
-#include "tools/pnmhost/format_magic.h"
 #include "tools/pnmhost/header_maximum.h"
 #include "tools/pnmhost/load_problem.h"
 #include "tools/pnmhost/progress_bar.h"
@@ -171,12 +170,15 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
 
+    FileStatus inStatus;
+    const bool inKnown = pinnedInputStatus(*input, &inStatus);
     // A load certain to fail from IN's header and size is not run, nor its ring reserved; OUT
     // is still looked at first, as for a load that runs.
     const CertainLoad certain = certainLoadOf(input->loadName, loaded.info);
     if (certain.certain && !loadSucceeded(certain.outcome)) {
         OutputTarget target;
-        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        const std::string outputProblem =
+            prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
         abandonOutput(&target);
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, certain.outcome)};
@@ -185,14 +187,15 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     RowPipe pipe;
     const FileInfo& info = loaded.info;
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
-    if (stride > 0x7FFFFFFF || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
+    if (stride > largestHostSize || !openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes)) {
         loaded.infoResult = Failure;
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), true};
     }
     ProgressBar bar;
     startProgress(&bar, progress, "converting " + task.in);
     OutputTarget target;
-    const std::string outputProblem = prepareOutput(task.out, folders, &target);
+    const std::string outputProblem =
+        prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
     const std::int32_t rawMaximum = rawLevelsMaximum(info.formatCode, readFileHeaderMaximum(input->loadName));
@@ -247,6 +250,9 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
             load.changed || (load.rowsReceived == 0 && describedOtherwise(entries, inName, &hostContext, info));
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
+    // Loaded: IN is let go before the save takes OUT's place, which may be IN's (Windows renames
+    // no file over one held open).
+    releaseInput(input);
     return withNote(endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode),
                                   info.width, info.height, save.bitsPerPixel),
                     levelsNote);
