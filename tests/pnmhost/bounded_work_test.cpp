@@ -103,6 +103,7 @@ const AnswerCase answerCases[] = {
     {"RawGraymapNoWidthAndData", "P5\n0 3\n255\nabc"_bytes, "fine: P5, 0 x 3, 3 rows decoded", 0, true},
     {"PlainGraymapNoWidthAndSamples", "P2\n0 3\n255\n1 2 3\n"_bytes, "fine: P2, 0 x 3, 3 rows decoded", 0, true},
     {"PlainBitmapNoWidthAndBlanks", "P1\n0 3\n \n\r\n"_bytes, "fine: P1, 0 x 3, 3 rows decoded", 0, false},
+    {"PlainBitmapNoWidthAndLetters", "P1\n0 3\nxy"_bytes, "fine: P1, 0 x 3, 3 rows decoded", 0, true},
     {"RawBitmapNoHeight", "P4\n9 0\n"_bytes, "fine: P4, 9 x 0, 0 rows decoded", 0, false},
     {"RawGraymapNoHeight", "P5\n5 0\n255\n"_bytes, "fine: P5, 5 x 0, 0 rows decoded", 0, false},
     {"RawPixmapNoHeightAndData", "P6\n5 0\n255\n\x01"_bytes, "fine: P6, 5 x 0, 0 rows decoded", 0, true},
@@ -327,6 +328,19 @@ TEST_P(StreamRead, StopsWhenTheCommandHasWhatItNeeds)
 
 INSTANTIATE_TEST_SUITE_P(Fifos, StreamRead, testing::ValuesIn(fifoCases),
                          [](const testing::TestParamInfo<FifoCase>& info) { return std::string(info.param.label); });
+
+// The module tells a file that ends inside its magic from one that is no PNM, and pnmhost names
+// a PAM file by the separator after "P7": a stream that delivers its first bytes one by one is
+// copied to its third byte before the copy stops.
+TEST(StreamRead, MagicIsDecidedOnThreeBytes)
+{
+    const PnmhostRun letter = runPnmhostAfter("(printf x; sleep 1; printf yz) | timeout -s KILL 10 env", "info -");
+    EXPECT_EQ(letter.errors, "-: refused: BadFormat (not a PNM file)\n");
+    const PnmhostRun pam = runPnmhostAfter("(printf P7; sleep 1; printf '\\n') | timeout -s KILL 10 env", "check -");
+    EXPECT_EQ(pam.errors, "-: refused: BadFormat (PAM (P7) files are not supported)\n");
+    const PnmhostRun cut = runPnmhostAfter("printf P | timeout -s KILL 10 env", "info -");
+    EXPECT_EQ(cut.errors, "-: refused: ReadFailed (the file ended or could not be read)\n");
+}
 
 // A device without end, named and as standard input: its first bytes are no PNM, and the copy
 // stops there rather than after gigabytes.
