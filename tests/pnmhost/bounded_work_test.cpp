@@ -436,6 +436,14 @@ TEST(LargeFile, PastTwoGibibytesIsRead)
     const PnmhostRun convert = runPnmhost("convert " + file + " " + in("small.pgm"));
     EXPECT_EQ(convert.status, 0) << convert.errors;
     EXPECT_EQ(pnmSummary(in("small.pgm")), "P5 1 x 1 max 255: 7");
+#if !defined(_WIN32)
+    // The same bytes through a pipe: copied whole, past 2 GiB (about 2 s; the copy stopped at
+    // 2 GiB with "File too large" before).
+    const PnmhostRun piped = runPnmhostAfter("cat " + file + " |", "check -");
+    EXPECT_EQ(piped.output, "-: fine: P5, 1 x 1, 1 rows decoded\n");
+    EXPECT_EQ(piped.errors, moreDataLine("-"));
+    EXPECT_EQ(piped.status, 0);
+#endif
     std::remove(file.c_str());
 }
 
