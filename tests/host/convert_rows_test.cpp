@@ -62,4 +62,55 @@ TEST(HostConvertRows, ShorterStripWritesOnlyItsRows)
     EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
 }
 
+// One conversion of two strips, one row each, the palette changed between them: a module may
+// hand the palette over late, or a host change it while a save runs. The second strip goes
+// through the palette of its own time, not the plan the first one made.
+TEST(HostConvertRows, PaletteChangedBetweenStripsOfOneConversionIsFollowed)
+{
+    auto gray = [](std::uint8_t level) { return PaletteEntry{{level, level, level}, 0}; };
+    struct Case {
+        const char* name;
+        std::int32_t sourceBits;
+        std::int32_t width;
+        Bytes row;  // both rows, one stride each
+        std::vector<PaletteEntry> before;
+        std::vector<PaletteEntry> after;  // empty: the palette is dropped
+        std::int32_t targetBits;
+        Bytes first;
+        Bytes second;
+    };
+    const std::vector<Case> cases = {
+        {"8 bits to 8, gray then light and dark", 8, 2, {0, 1, 0, 0}, {gray(0), gray(1)}, {gray(200), gray(10)}, 8,
+         {0, 1, 0, 0}, {200, 10, 0, 0}},
+        {"8 bits to 24, gray then light and dark", 8, 2, {0, 1, 0, 0}, {gray(0), gray(1)}, {gray(200), gray(10)}, 24,
+         {0, 0, 0, 1, 1, 1, 0, 0}, {200, 200, 200, 10, 10, 10, 0, 0}},
+        {"8 bits to 1, two darks then white and black", 8, 2, {0, 1, 0, 0}, {gray(0), gray(1)}, {gray(255), gray(0)},
+         1, {0x00, 0, 0, 0}, {0x80, 0, 0, 0}},
+        {"1 bit to 1, black and white then inverted", 1, 8, {0xF0, 0, 0, 0}, {gray(0), gray(255)},
+         {gray(255), gray(0)}, 1, {0xF0, 0, 0, 0}, {0x0F, 0, 0, 0}},
+        {"8 bits to 8, red then no palette: the bytes are gray levels", 8, 2, {0, 1, 0, 0},
+         {PaletteEntry{{255, 0, 0}, 0}, PaletteEntry{{255, 0, 0}, 0}}, {}, 8, {76, 76, 0, 0}, {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stored = c.row;
+        stored.insert(stored.end(), c.row.begin(), c.row.end());
+        auto image = makeImage(c.width, 2, c.sourceBits, c.before, stored);
+        HostBitmap* bitmap = &image->record.bitmap;
+        const auto param1 = reinterpret_cast<std::uintptr_t>(image.get());
+        std::uintptr_t context = 0;
+        void* buffer = nullptr;
+        std::uintptr_t extra = 0;
+        std::uint32_t flags = 0;
+        ASSERT_EQ(hostBeginConvert(bitmap, &context, c.targetBits, &flags, &buffer, 1, param1, 0, &extra), Success);
+        const auto* strip = static_cast<const std::uint8_t*>(buffer);
+        ASSERT_EQ(hostConvertStrip(bitmap, context, buffer, 0, 1, flags, param1, 0, extra), Success);
+        EXPECT_EQ(Bytes(strip, strip + c.first.size()), c.first);
+        EXPECT_EQ(kernelSetPalette(bitmap, c.after.data(), static_cast<std::int32_t>(c.after.size())), 1);
+        ASSERT_EQ(hostConvertStrip(bitmap, context, buffer, 1, 1, flags, param1, 0, extra), Success);
+        EXPECT_EQ(Bytes(strip, strip + c.second.size()), c.second);
+        EXPECT_EQ(hostEndConvert(bitmap, &context, &flags, &buffer, &extra), Success);
+    }
+}
+
 }  // namespace

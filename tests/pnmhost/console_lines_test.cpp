@@ -11,6 +11,13 @@
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
 #include "tests/support/full_storage.h"
+#include "tests/support/test_folder.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "toolkit/host/wide_names.h"
+#endif
 
 namespace {
 
@@ -62,6 +69,9 @@ const LostCase lostCases[] = {
     {"Help", "--help", false, 1, writeError},
     {"CommandHelp", "info --help", false, 1, writeError},
     {"Version", "--version", false, 1, writeError},
+    // The image itself is the save's to report, as any OUT that cannot be written.
+    {"ImageOnStandardOutput", "convert pnmhost_console/a.pgm - --to P5", false, 1,
+     "-: not saved: cannot write: No space left on device\n"},
     // The saved line goes to standard error beside the image on standard output.
     {"SavedLineBesideTheImage", "convert pnmhost_console/a.pgm - --to P5", true, 1, ""},
     {"MoreDataFollows", "check pnmhost_console/two.pgm", true, 1,
@@ -184,6 +194,8 @@ TEST(LostLines, ReadOnlyStandardOutputIsAWriteError)
     EXPECT_EQ(readFixture(in("out/a.pgm")), savedGraymap);
 }
 
+#endif
+
 // A pixmap of its own for each file, so that a line written into the wrong file shows.
 std::string pixmap(int seed)
 {
@@ -192,10 +204,62 @@ std::string pixmap(int seed)
     return bytes;
 }
 
+#if defined(_WIN32)
+
+HANDLE inheritableFile(const std::string& name, bool write)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(wideFromUtf8(name).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The process is started without a handle for the stream `closed`, as a parent that closed it
+// starts one; given two minutes at most.
+int runWithStreamClosed(const std::string& arguments, int closed)
+{
+    const HANDLE input = inheritableFile(in("a.pgm"), false);
+    const HANDLE lines = inheritableFile(in("lines"), true);
+    const HANDLE errors = inheritableFile(in("errors"), true);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = closed == 0 ? INVALID_HANDLE_VALUE : input;
+    startup.hStdOutput = closed == 1 ? INVALID_HANDLE_VALUE : lines;
+    startup.hStdError = closed == 2 ? INVALID_HANDLE_VALUE : errors;
+    std::wstring command = wideFromUtf8(buildTopPath("pnmhost.exe") + " " + arguments);
+    PROCESS_INFORMATION process{};
+    int status = -1;
+    if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        DWORD code = 0;
+        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+        } else if (GetExitCodeProcess(process.hProcess, &code)) {
+            status = static_cast<int>(code);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    for (const HANDLE file : {input, lines, errors}) CloseHandle(file);
+    return status;
+}
+
+#else
+
+int runWithStreamClosed(const std::string& arguments, int closed)
+{
+    const char* const redirections[] = {"0<&- >pnmhost_console/lines 2>pnmhost_console/errors",
+                                        ">&- 2>pnmhost_console/errors", "2>&- >pnmhost_console/lines"};
+    return runPnmhostRedirected(arguments, redirections[closed]);
+}
+
+#endif
+
 // With a standard descriptor closed, pnmhost's own opens (an IN held, an unnamed save, a module
 // stream) would take its number, and the lines meant for it would land in the images. Each run
 // of a batch on 8 threads and of a single conversion, ten times over, gives the same bytes as a
-// run with every stream open.
+// run with every stream open. On Windows the process starts without a handle for the stream.
 TEST(ClosedDescriptors, OutputsAreTheSameAsWithEveryStreamOpen)
 {
     writeInputs();
@@ -212,39 +276,32 @@ TEST(ClosedDescriptors, OutputsAreTheSameAsWithEveryStreamOpen)
     const std::string single = "convert " + in("in/p100.ppm") + " " + in("single.pgm");
     const PnmhostRun reference = runPnmhost(batch);
     ASSERT_EQ(reference.status, 0) << reference.errors;
-    ASSERT_EQ(runPnmhostRedirected(single, ">" + in("single_line")), 0);
+    ASSERT_EQ(runPnmhost(single).status, 0);
     std::vector<std::string> expected;
     for (const std::string& name : names) expected.push_back(readFixture(in("out/" + name)));
     const std::string expectedSingle = readFixture(in("single.pgm"));
     ASSERT_EQ(pnmSummary(in("single.pgm")).substr(0, 17), "P5 40 x 30 max 25");
 
-    // What each run's other streams are, and what they must hold.
-    struct Closing {
-        const char* redirections;
-        bool linesKept;
-    };
-    const Closing closings[] = {
-        {">&- 2>pnmhost_console/errors", false},
-        {"2>&- >pnmhost_console/lines", true},
-        {"0<&- >pnmhost_console/lines 2>pnmhost_console/errors", true},
-    };
-    for (const Closing& closing : closings) {
+    for (const int closed : {1, 2, 0}) {
         for (int round = 0; round < 10; ++round) {
             freshDirectory(in("out"));
             writeFixture(in("lines"), "");
             writeFixture(in("errors"), "");
-            ASSERT_EQ(runPnmhostRedirected(batch, closing.redirections), 0) << closing.redirections;
-            ASSERT_EQ(directoryEntries(in("out")), names) << closing.redirections;
+            ASSERT_EQ(runWithStreamClosed(batch, closed), 0) << "closed " << closed;
+            ASSERT_EQ(directoryEntries(in("out")), names) << "closed " << closed;
             for (std::size_t i = 0; i < names.size(); ++i) {
-                ASSERT_EQ(readFixture(in("out/" + names[i])), expected[i]) << closing.redirections << " " << names[i];
+                ASSERT_EQ(readFixture(in("out/" + names[i])), expected[i]) << "closed " << closed << " " << names[i];
             }
-            EXPECT_EQ(readFixture(in("lines")), closing.linesKept ? reference.output : "") << closing.redirections;
-            EXPECT_EQ(readFixture(in("errors")), "") << closing.redirections;
-            ASSERT_EQ(runPnmhostRedirected(single, closing.redirections), 0) << closing.redirections;
-            ASSERT_EQ(readFixture(in("single.pgm")), expectedSingle) << closing.redirections;
+            EXPECT_EQ(withoutCarriageReturns(readFixture(in("lines"))), closed == 1 ? "" : reference.output)
+                << "closed " << closed;
+            EXPECT_EQ(readFixture(in("errors")), "") << "closed " << closed;
+            ASSERT_EQ(runWithStreamClosed(single, closed), 0) << "closed " << closed;
+            ASSERT_EQ(readFixture(in("single.pgm")), expectedSingle) << "closed " << closed;
         }
     }
 }
+
+#if !defined(_WIN32)
 
 // A name's control bytes are escaped in every text line, on standard output and standard error
 // alike, so that no name can forge a line or send the terminal an escape sequence; --json keeps

@@ -105,10 +105,13 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         const std::string loadProblem = load ? "" : loadProblemLine(task.in, input->loadName, loaded);
         const std::int32_t rawMaximum =
             load ? rawLevelsMaximum(loaded.info.formatCode, readFileHeaderMaximum(input->loadName)) : 0;
+        FileStatus inStatus;
+        const bool inKnown = pinnedInputStatus(*input, &inStatus);
         releaseInput(input);
         if (!load) return ConvertOutcome{false, loadProblem, lackedMemory};
 
-        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        const std::string outputProblem =
+            prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
         const std::int32_t formatCode =
             namesBmpFile(task.out) ? 0 : chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);

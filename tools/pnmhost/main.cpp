@@ -14,6 +14,7 @@
 #include "tools/pnmhost/convert_command.h"
 #include "tools/pnmhost/exit_status.h"
 #include "tools/pnmhost/info_command.h"
+#include "tools/pnmhost/interrupt_cleanup.h"
 #include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/usage_text.h"
 
@@ -77,6 +78,7 @@ ExitStatus runChecked(const std::vector<std::string>& arguments)
         return ExitUsage;
     }
     failWritesToBrokenPipes();
+    cleanUpWhenInterrupted();
     return finishConsole(runGuarded(arguments));
 }
 

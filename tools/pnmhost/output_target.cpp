@@ -11,6 +11,7 @@
 #endif
 
 #include "tools/pnmhost/file_name.h"
+#include "tools/pnmhost/interrupt_cleanup.h"
 #include "tools/pnmhost/private_folder.h"
 #include "tools/pnmhost/standard_streams.h"
 #include "tools/pnmhost/system_files.h"
@@ -94,13 +95,14 @@ void keepModeAndOwner(const OutputTarget& target)
 
 #endif
 
-// The complete save into a device or FIFO, which takes it as a stream.
-std::string copyInto(const std::string& saved, const std::string& node)
+// The complete save into a device or FIFO, which takes it as a stream, or into a regular file
+// emptied first (`rewrite`).
+std::string copyInto(const std::string& saved, const std::string& node, bool rewrite)
 {
     const int from = openForReading(saved);
     if (from < 0) return "cannot read the saved file: " + systemReason();
     const bool standardOutput = namesStandardStream(node);
-    const int to = standardOutput ? standardOutputFile() : openForWriting(node);
+    const int to = standardOutput ? standardOutputFile() : rewrite ? openForRewriting(node) : openForWriting(node);
     std::string problem = to < 0 ? "cannot open " + node + ": " + systemReason()
                                  : copyAll(from, to, std::numeric_limits<std::int64_t>::max());
     if (to >= 0 && !standardOutput && closeFile(to) != 0 && problem.empty()) {
@@ -141,6 +143,15 @@ bool saveUnnamed(const std::string& folder, OutputTarget* target)
     return true;
 }
 
+// The save goes to a file in the private folder, whose name is remembered before the module
+// makes it. Empty when it may go ahead.
+std::string savePrivately(OutputTarget* target)
+{
+    target->savePath = target->folder + "/" + savedFileName;
+    if (rememberPrivateFile(target->savePath)) return "";
+    return "cannot make a temporary file: " + systemReason();
+}
+
 // Whether `out` was not in the batch's output folder when the batch began.
 bool knownAbsent(const FolderNames* known, const std::string& out)
 {
@@ -169,20 +180,23 @@ bool takeOverAppeared(OutputTarget* target)
 }
 
 // Names the complete unnamed file `path`: one link where nothing stands there; else a link to a
-// private name beside it and a rename of that over `path`, in one step. False, with errno set and
-// no name left behind, when it cannot.
+// private name beside it and a rename of that over `path`, in one name step, so that an
+// interruption finds either the old `path` or the new one, and no private name. False, with
+// errno set and no name left behind, when it cannot.
 bool placeUnnamed(OutputTarget* target)
 {
     if (!target->keepsOld && nameUnnamed(target->unnamed, target->path)) return true;
     if (!target->keepsOld && (errno != EEXIST || !takeOverAppeared(target))) return false;
+    NameStep step;
+    beginNameStep(&step);
     std::string reason;
     const std::string name = namePrivately(target->unnamed, folderOf(target->path), &reason);
-    if (name.empty()) return false;
-    if (renameOver(name, target->path)) return true;
+    bool placed = !name.empty() && renamePrivateOver(name, target->path);
     const int error = errno;
-    removeFile(name);
+    if (!name.empty() && !placed) removePrivateFile(name);
+    endNameStep(&step);
     errno = error;
-    return false;
+    return placed;
 }
 
 // Whatever name the unnamed file got is its own now; without one, it goes with this descriptor.
@@ -216,7 +230,8 @@ void removeSaveFolders(SaveFolders* folders)
     *folders = SaveFolders{};
 }
 
-std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target)
+std::string prepareOutput(const std::string& out, const std::string& in, const FileStatus* inStatus,
+                          SaveFolders* folders, OutputTarget* target)
 {
     *target = OutputTarget{};
     // What OUT itself is, and (for a link) what it leads to. Standard output is no name: it is
@@ -234,14 +249,28 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         exists = fileStatus(out, false, &status);
         if (!exists && errno != ENOENT) return systemReason();
     }
+    // A file the user may write, where the user may make no file beside it: written into.
+    const bool inPlace = exists && status.kind == FileKind::regular && !throughProcess &&
+                         !mayWrite(folderOf(path)) && mayWrite(path);
     std::string reason;
-    if (standardOutput || (exists && (status.kind == FileKind::streamNode || throughProcess))) {
-        target->path = out;
+    if (standardOutput || inPlace || (exists && (status.kind == FileKind::streamNode || throughProcess))) {
+        // A regular IN written into (through /proc/self/fd, or as standard output) would get the
+        // image after its own bytes; cp refuses it. Rewritten whole once the load is over, it
+        // is replaced, as by any save over IN.
+        FileStatus written = status;
+        const bool known = !standardOutput || openFileStatus(standardOutputFile(), &written);
+        if (!inPlace && known && written.kind == FileKind::regular && inStatus != nullptr &&
+            sameFile(written, *inStatus)) {
+            return in + " and " + out + " are the same file";
+        }
+        target->path = inPlace ? path : out;
         target->direct = true;
+        target->inPlace = inPlace;
+        // An unnamed save among the temporary files leaves nothing there however pnmhost ends.
+        if (saveUnnamed(temporaryParent(), target)) return "";
         target->folder = privateFolderIn(temporaryParent(), folders, &reason);
         if (target->folder.empty()) return "cannot make a temporary folder: " + reason;
-        target->savePath = target->folder + "/" + savedFileName;
-        return "";
+        return savePrivately(target);
     }
     if (exists && status.kind == FileKind::folder) return out + " is a folder";
     if (exists && !mayWrite(out)) return "cannot write " + out + ": " + systemReason();
@@ -261,20 +290,19 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
-    target->savePath = target->folder + "/" + savedFileName;
-    return "";
+    return savePrivately(target);
 }
 
 std::string commitOutput(OutputTarget* target)
 {
     if (target->direct) {
-        const std::string problem = copyInto(target->savePath, target->path);
+        const std::string problem = copyInto(target->savePath, target->path, target->inPlace);
         abandonOutput(target);
         return problem;
     }
     if (target->keepsOld) keepModeAndOwner(*target);
     const bool placed =
-        target->unnamed >= 0 ? placeUnnamed(target) : renameOver(target->savePath, target->path);
+        target->unnamed >= 0 ? placeUnnamed(target) : renamePrivateOver(target->savePath, target->path);
     if (!placed) {
         const std::string problem = "cannot put the new file in place of " + target->path + ": " +
                                     systemReason() + " (the new file was removed)";
@@ -291,6 +319,6 @@ void abandonOutput(OutputTarget* target)
         releaseUnnamed(target);
     } else {
         // Nobody but this run can have put anything into the private folder.
-        removeFile(target->savePath);
+        removePrivateFile(target->savePath);
     }
 }

@@ -55,20 +55,30 @@ bool copiedEnough(CopyWatch* watch, const char* bytes, std::size_t count)
     return needed && watch->copied >= leastCopiedBytes;
 }
 
-// Copies what `source` delivers, as far as `need` asks (see copiedEnough), into a new file in a
-// private folder. Empty on success; else why not.
-std::string copyIntoPrivateFolder(int source, InputNeed need, PinnedInput* input)
+// Copies what `source` delivers, as far as `need` asks (see copiedEnough), into a file of this
+// run's own that the module can open. Empty on success; else why not.
+std::string copyIntoPrivateFile(int source, InputNeed need, PinnedInput* input)
 {
+    CopyWatch watch{need, headerScanStart(), 0};
+    const auto enough = [&watch](const char* bytes, std::size_t count) { return copiedEnough(&watch, bytes, count); };
+    // Where the system has unnamed files, the copy is one among the temporary files, held open
+    // until released and opened by the module through the process's name for it: it vanishes
+    // with pnmhost however pnmhost ends, killed or not.
+    const int unnamed = createUnnamed(temporaryParent());
+    const std::string own = unnamed >= 0 ? openFileName(unnamed) : "";
+    if (!own.empty()) {
+        input->file = unnamed;
+        input->loadName = own;
+        return copyAll(source, unnamed, mostCopiedBytes, enough);
+    }
+    if (unnamed >= 0) closeFile(unnamed);
     std::string reason;
     input->copyFolder = makePrivateFolder(temporaryParent(), &reason);
     if (input->copyFolder.empty()) return "cannot make a temporary folder for a copy: " + reason;
     input->loadName = input->copyFolder + "/" + copyFileName;
-    const int copy = createExclusive(input->loadName);
+    const int copy = createPrivateFile(input->loadName);
     if (copy < 0) return "cannot make a copy: " + systemReason();
-    CopyWatch watch{need, headerScanStart(), 0};
-    std::string problem = copyAll(source, copy, mostCopiedBytes, [&](const char* bytes, std::size_t count) {
-        return copiedEnough(&watch, bytes, count);
-    });
+    std::string problem = copyAll(source, copy, mostCopiedBytes, enough);
     if (closeFile(copy) != 0 && problem.empty()) problem = "cannot write the copy: " + systemReason();
     return problem;
 }
@@ -80,7 +90,7 @@ std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need
     *input = PinnedInput{name, name, -1, ""};
     // Standard input is copied whatever it is (a pipe, a terminal, a file the shell opened), from
     // where it stands: it has no name of its own for the module to open, and is read only once.
-    if (namesStandardStream(name)) return copyIntoPrivateFolder(standardInputFile(), need, input);
+    if (namesStandardStream(name)) return copyIntoPrivateFile(standardInputFile(), need, input);
     FileStatus status;
     input->file = openForReading(name);
     if (input->file < 0) {
@@ -95,9 +105,10 @@ std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need
         input->loadName = nameForHeldFile(name, input->file);
         return "";
     }
-    const std::string problem = copyIntoPrivateFolder(input->file, need, input);
-    closeFile(input->file);
+    const int source = input->file;
     input->file = -1;
+    const std::string problem = copyIntoPrivateFile(source, need, input);
+    closeFile(source);
     return problem;
 }
 
@@ -107,10 +118,19 @@ void releaseInput(PinnedInput* input)
     input->file = -1;
     if (!input->copyFolder.empty()) {
         // The copy is this run's own: nobody else can enter its folder.
-        removeFile(input->loadName);
+        removePrivateFile(input->loadName);
         removePrivateFolder(input->copyFolder);
     }
     input->copyFolder.clear();
+}
+
+bool pinnedInputStatus(const PinnedInput& input, FileStatus* status)
+{
+    // Standard input is what it stands for, never its copy. A held file is IN or the copy of a
+    // device or FIFO, a copy that no OUT can name.
+    if (namesStandardStream(input.name)) return openFileStatus(standardInputFile(), status);
+    if (input.file >= 0) return openFileStatus(input.file, status);
+    return fileStatus(input.name, false, status);
 }
 
 std::string inputRefusalLine(const std::string& name, const std::string& reason)

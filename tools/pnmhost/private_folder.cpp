@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "tools/pnmhost/interrupt_cleanup.h"
 #include "tools/pnmhost/system_files.h"
 
 namespace {
@@ -50,19 +51,85 @@ std::string claimFreshName(const std::string& parent, std::string* reason, Claim
     return "";
 }
 
+// Makes the name through `make` so that an interruption finds it either not made or remembered.
+template <typename Make>
+bool makeRemembered(const std::string& name, bool folder, Make make)
+{
+    NameStep step;
+    beginNameStep(&step);
+    bool made = rememberName(name, folder);
+    if (made) {
+        made = make();
+        const int error = errno;
+        if (!made) forgetName(name);
+        errno = error;
+    }
+    endNameStep(&step);
+    return made;
+}
+
+void removeRemembered(const std::string& name, bool folder)
+{
+    NameStep step;
+    beginNameStep(&step);
+    if (folder) {
+        removeFolder(name);
+    } else {
+        removeFile(name);
+    }
+    forgetName(name);
+    endNameStep(&step);
+}
+
 }  // namespace
 
 std::string makePrivateFolder(const std::string& parent, std::string* reason)
 {
-    return claimFreshName(parent, reason, [](const std::string& folder) { return makeFolder(folder) == 0; });
+    return claimFreshName(parent, reason, [](const std::string& folder) {
+        return makeRemembered(folder, true, [&folder] { return makeFolder(folder) == 0; });
+    });
 }
 
 std::string namePrivately(int file, const std::string& parent, std::string* reason)
 {
-    return claimFreshName(parent, reason, [file](const std::string& name) { return nameUnnamed(file, name); });
+    return claimFreshName(parent, reason, [file](const std::string& name) {
+        return makeRemembered(name, false, [file, &name] { return nameUnnamed(file, name); });
+    });
+}
+
+int createPrivateFile(const std::string& path)
+{
+    int file = -1;
+    makeRemembered(path, false, [&path, &file] {
+        file = createExclusive(path);
+        return file >= 0;
+    });
+    return file;
+}
+
+bool rememberPrivateFile(const std::string& path)
+{
+    return makeRemembered(path, false, [] { return true; });
+}
+
+bool renamePrivateOver(const std::string& from, const std::string& to)
+{
+    NameStep step;
+    beginNameStep(&step);
+    const bool renamed = renameOver(from, to);
+    const int error = errno;
+    if (renamed) forgetName(from);
+    endNameStep(&step);
+    errno = error;
+    return renamed;
+}
+
+void removePrivateFile(const std::string& path)
+{
+    removeRemembered(path, false);
 }
 
 void removePrivateFolder(const std::string& folder)
 {
-    if (!folder.empty()) removeFolder(folder);
+    if (!folder.empty()) removeRemembered(folder, true);
 }

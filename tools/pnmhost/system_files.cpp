@@ -48,8 +48,13 @@ template <typename SystemStatus>
 FileStatus statusFrom(const SystemStatus& system)
 {
     const auto mode = static_cast<unsigned>(system.st_mode);
-    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid),
-                      static_cast<std::int64_t>(system.st_size)};
+    return FileStatus{kindOf(mode),
+                      mode,
+                      static_cast<unsigned>(system.st_uid),
+                      static_cast<unsigned>(system.st_gid),
+                      static_cast<std::int64_t>(system.st_size),
+                      static_cast<std::uint64_t>(system.st_dev),
+                      static_cast<std::uint64_t>(system.st_ino)};
 }
 
 #if defined(_WIN32)
@@ -124,6 +129,11 @@ int openForReading(const std::string& name)
 int openForWriting(const std::string& name)
 {
     return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
+}
+
+int openForRewriting(const std::string& name)
+{
+    return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
 }
 
 int createExclusive(const std::string& path)
@@ -219,11 +229,6 @@ std::string temporaryParent()
     return parent;
 }
 
-bool isOpenFile(const std::string&, int)
-{
-    return false;
-}
-
 #else
 
 int openForReading(const std::string& name)
@@ -240,6 +245,15 @@ int openForWriting(const std::string& name)
     int file;
     do {
         file = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } while (file < 0 && errno == EINTR);
+    return file;
+}
+
+int openForRewriting(const std::string& name)
+{
+    int file;
+    do {
+        file = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } while (file < 0 && errno == EINTR);
     return file;
 }
@@ -356,15 +370,25 @@ std::string temporaryParent()
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
-bool isOpenFile(const std::string& path, int file)
+#endif
+
+bool sameFile(const FileStatus& one, const FileStatus& other)
 {
-    struct stat named;
-    struct stat held;
-    return stat(path.c_str(), &named) == 0 && fstat(file, &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+#if defined(_WIN32)
+    (void)one;
+    (void)other;
+    return false;
+#else
+    return one.device == other.device && one.inode == other.inode;
+#endif
 }
 
-#endif
+bool isOpenFile(const std::string& path, int file)
+{
+    FileStatus named;
+    FileStatus held;
+    return fileStatus(path, false, &named) && openFileStatus(file, &held) && sameFile(named, held);
+}
 
 bool openFileStatus(int file, FileStatus* status)
 {
