@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -442,14 +443,37 @@ bool closeCopy(int file)
 
 std::string systemReason()
 {
-#if defined(_WIN32)
-    if (errno == EINVAL) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
-    }
-#endif
     return systemReasonFor(errno);
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+// Whether the disk that holds `path` has no byte left for the caller.
+bool diskFull(const std::filesystem::path& path)
+{
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = L".";
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) != 0 && available.QuadPart == 0;
+}
+
+}  // namespace
+
+int writeErrorAt(const std::string& path, int error)
+{
+    return error == EINVAL && diskFull(std::filesystem::path(wideFromUtf8(path))) ? ENOSPC : error;
+}
+
+#else
+
+int writeErrorAt(const std::string&, int error)
+{
+    return error;
+}
+
+#endif
 
 std::string systemReasonFor(int error)
 {
