@@ -15,8 +15,9 @@ namespace {
 
 // A comment in a plain raster runs from its "#" up to and including the next line feed; `from`
 // is its first byte after the "#". Answers where the bytes after the comment begin, or null when
-// the comment goes on past `end`.
-inline const std::uint8_t* skipComment(const std::uint8_t* from, const std::uint8_t* end)
+// the comment goes on past `end`. Always inlined: the reader's loop keeps it in place, however
+// many callers the byte-wise twin adds.
+__attribute__((always_inline)) inline const std::uint8_t* skipComment(const std::uint8_t* from, const std::uint8_t* end)
 {
     const void* lineFeed = std::memchr(from, pnmCommentEnd, static_cast<std::size_t>(end - from));
     return lineFeed == nullptr ? nullptr : static_cast<const std::uint8_t*>(lineFeed) + 1;
@@ -188,12 +189,24 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
     return done / samplesPerPixel;
 }
 
+// The twin alone, for tests: out of line, so that the reader in use is built as if it were not
+// there.
+template <typename Samples>
+__attribute__((noinline, cold)) std::int32_t readAsciiSampleRowBytewise(std::int32_t handle, const FilterState& state,
+                                                                        const PnmVariant& variant, std::uint8_t* row,
+                                                                        std::uint8_t* raw, const Samples& store)
+{
+    return readAsciiSampleRow<false>(handle, state, variant, row, raw, store);
+}
+
 template <typename Samples>
 std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, const PnmVariant& variant,
                               std::uint8_t* row, std::uint8_t* raw, const Samples& store)
 {
-    return pnmTakeShortSamplesWordwise ? readAsciiSampleRow<true>(handle, state, variant, row, raw, store)
-                                       : readAsciiSampleRow<false>(handle, state, variant, row, raw, store);
+    if (__builtin_expect(!pnmTakeShortSamplesWordwise, 0)) {
+        return readAsciiSampleRowBytewise(handle, state, variant, row, raw, store);
+    }
+    return readAsciiSampleRow<true>(handle, state, variant, row, raw, store);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr RasterByteClasses makeRasterByteClasses()
     return classes;
 }
 
-inline constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
+constexpr RasterByteClasses rasterByteClasses = makeRasterByteClasses();
 
 // How a complete decimal sample reaches the row. Samples of one byte saturate at 255 and are
 // clamped to the maximum once the row is complete; wider ones saturate at 65535 and are clamped
@@ -48,7 +48,7 @@ struct ShortSampleWeights {
     std::uint32_t second;
     std::uint32_t third;
 };
-inline constexpr ShortSampleWeights shortSampleWeights[4] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
+constexpr ShortSampleWeights shortSampleWeights[4] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
 
 template <typename Samples>
 inline std::int32_t takeShortSample(const std::uint8_t* text, std::uint8_t* sample, const Samples& store)

@@ -103,6 +103,7 @@ const AnswerCase answerCases[] = {
     {"RawGraymapNoWidthAndData", "P5\n0 3\n255\nabc"_bytes, "fine: P5, 0 x 3, 3 rows decoded", 0, true},
     {"PlainGraymapNoWidthAndSamples", "P2\n0 3\n255\n1 2 3\n"_bytes, "fine: P2, 0 x 3, 3 rows decoded", 0, true},
     {"PlainBitmapNoWidthAndBlanks", "P1\n0 3\n \n\r\n"_bytes, "fine: P1, 0 x 3, 3 rows decoded", 0, false},
+    {"PlainBitmapNoWidthAndLetters", "P1\n0 3\nxy"_bytes, "fine: P1, 0 x 3, 3 rows decoded", 0, true},
     {"RawBitmapNoHeight", "P4\n9 0\n"_bytes, "fine: P4, 9 x 0, 0 rows decoded", 0, false},
     {"RawGraymapNoHeight", "P5\n5 0\n255\n"_bytes, "fine: P5, 5 x 0, 0 rows decoded", 0, false},
     {"RawPixmapNoHeightAndData", "P6\n5 0\n255\n\x01"_bytes, "fine: P6, 5 x 0, 0 rows decoded", 0, true},
@@ -144,20 +145,61 @@ TEST_P(CertainAnswer, IsThePassesAnswer)
 INSTANTIATE_TEST_SUITE_P(Files, CertainAnswer, testing::ValuesIn(answerCases),
                          [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.label); });
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+
+// The Windows command interpreter has neither timeout nor ulimit: a run that outlives its
+// deadline ends the test program itself, which fails it.
+class RunDeadline {
+public:
+    explicit RunDeadline(std::chrono::seconds limit) : watchdog_([this, limit] { watch(limit); }) {}
+    ~RunDeadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        watchdog_.join();
+    }
+
+private:
+    void watch(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (changed_.wait_for(lock, limit, [this] { return done_; })) return;
+        std::fprintf(stderr, "a pnmhost run outlived its deadline of %d s\n", static_cast<int>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+PnmhostRun boundedRun(const std::string& arguments)
+{
+    const RunDeadline deadline(std::chrono::seconds(60));
+    return runPnmhost(arguments);
+}
+
+#else
 
 // A run that outlives its deadline is killed, and its status (137) fails the test; one that
 // reserves more than the address space the limit leaves fails with "out of memory". Sanitizers
 // reserve terabytes of shadow memory up front, so there the deadline alone holds. (env takes
 // the variables that stand before the program.)
-std::string boundedRun()
+PnmhostRun boundedRun(const std::string& arguments)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return "timeout -s KILL 20 env";
+    return runPnmhostAfter("timeout -s KILL 20 env", arguments);
 #else
-    return "ulimit -v 60000; timeout -s KILL 20 env";
+    return runPnmhostAfter("ulimit -v 60000; timeout -s KILL 20 env", arguments);
 #endif
 }
+
+#endif
 
 struct HostileCase {
     const char* label;
@@ -216,15 +258,15 @@ TEST_P(HostileInput, IsAnsweredByItsBytes)
     const std::string file = in("f.pnm");
     writeFixture(file, c.bytes);
     const bool fine = std::string(c.check).rfind("fine:", 0) == 0;
-    const PnmhostRun check = runPnmhostAfter(boundedRun(), "check " + file);
+    const PnmhostRun check = boundedRun("check " + file);
     EXPECT_EQ(fine ? check.output : check.errors, file + ": " + c.check + "\n");
     EXPECT_EQ(check.status, fine ? 0 : 1);
-    const PnmhostRun info = runPnmhostAfter(boundedRun(), "info " + file);
+    const PnmhostRun info = boundedRun("info " + file);
     EXPECT_EQ(info.output, file + ": " + c.info + "\n");
     EXPECT_EQ(info.status, 0);
     if (fine) return;
     for (const char* out : {"out.pgm", "out.bmp"}) {
-        const PnmhostRun convert = runPnmhostAfter(boundedRun(), "convert " + file + " " + in(out));
+        const PnmhostRun convert = boundedRun("convert " + file + " " + in(out));
         EXPECT_EQ(convert.errors, file + ": " + c.check + "\n") << out;
         EXPECT_EQ(convert.status, 1) << out;
     }
@@ -232,6 +274,8 @@ TEST_P(HostileInput, IsAnsweredByItsBytes)
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileInput, testing::ValuesIn(hostileCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
+
+#if !defined(_WIN32)
 
 // The writing end of a FIFO, held open from the moment a reader has the other end until the test
 // lets go: a command that waits for the stream's end would wait for ever, and is killed by its
@@ -328,6 +372,19 @@ TEST_P(StreamRead, StopsWhenTheCommandHasWhatItNeeds)
 INSTANTIATE_TEST_SUITE_P(Fifos, StreamRead, testing::ValuesIn(fifoCases),
                          [](const testing::TestParamInfo<FifoCase>& info) { return std::string(info.param.label); });
 
+// The module tells a file that ends inside its magic from one that is no PNM, and pnmhost names
+// a PAM file by the separator after "P7": a stream that delivers its first bytes one by one is
+// copied to its third byte before the copy stops.
+TEST(StreamRead, MagicIsDecidedOnThreeBytes)
+{
+    const PnmhostRun letter = runPnmhostAfter("(printf x; sleep 1; printf yz) | timeout -s KILL 10 env", "info -");
+    EXPECT_EQ(letter.errors, "-: refused: BadFormat (not a PNM file)\n");
+    const PnmhostRun pam = runPnmhostAfter("(printf P7; sleep 1; printf '\\n') | timeout -s KILL 10 env", "check -");
+    EXPECT_EQ(pam.errors, "-: refused: BadFormat (PAM (P7) files are not supported)\n");
+    const PnmhostRun cut = runPnmhostAfter("printf P | timeout -s KILL 10 env", "info -");
+    EXPECT_EQ(cut.errors, "-: refused: ReadFailed (the file ended or could not be read)\n");
+}
+
 // A device without end, named and as standard input: its first bytes are no PNM, and the copy
 // stops there rather than after gigabytes.
 TEST(StreamRead, DeviceWithoutEndIsRefusedAtItsFirstBytes)
@@ -379,6 +436,14 @@ TEST(LargeFile, PastTwoGibibytesIsRead)
     const PnmhostRun convert = runPnmhost("convert " + file + " " + in("small.pgm"));
     EXPECT_EQ(convert.status, 0) << convert.errors;
     EXPECT_EQ(pnmSummary(in("small.pgm")), "P5 1 x 1 max 255: 7");
+#if !defined(_WIN32)
+    // The same bytes through a pipe: copied whole, past 2 GiB (about 2 s; the copy stopped at
+    // 2 GiB with "File too large" before).
+    const PnmhostRun piped = runPnmhostAfter("cat " + file + " |", "check -");
+    EXPECT_EQ(piped.output, "-: fine: P5, 1 x 1, 1 rows decoded\n");
+    EXPECT_EQ(piped.errors, moreDataLine("-"));
+    EXPECT_EQ(piped.status, 0);
+#endif
     std::remove(file.c_str());
 }
 

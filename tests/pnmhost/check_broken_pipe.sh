@@ -26,7 +26,7 @@ fail() {
 
 pnmhost() {
     if [ -n "$wine_run" ]; then
-        WINEPREFIX=$build/wineprefix "$wine_run" "$build/pnmhost.exe" "$@"
+        "$wine_run" "$build/pnmhost.exe" "$@"
     else
         "$build/pnmhost" "$@"
     fi

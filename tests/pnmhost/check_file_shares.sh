@@ -25,7 +25,7 @@ fail() {
 
 pnmhost() {
     if [ -n "$wine_run" ]; then
-        WINEPREFIX=$build/wineprefix "$wine_run" "$build/pnmhost.exe" "$@" | tr -d '\r'
+        "$wine_run" "$build/pnmhost.exe" "$@" | tr -d '\r'
         return "${PIPESTATUS[0]}"
     fi
     "$build/pnmhost" "$@"

@@ -4,9 +4,10 @@
 #   check_install.sh BUILD_DIR DIR CMAKE [WINE_RUN]
 #
 # With WINE_RUN (the windows-x86 build) the program is pnmhost.exe, run under wine, and its
-# imports are checked: only system DLLs besides the kernel. Everything stays in DIR, which is
-# made afresh and removed when the check passes; the install_manifest.txt that cmake --install
-# writes into BUILD_DIR goes again unless one was there before.
+# imports are checked: only system DLLs besides the kernel. A second install with --strip must
+# strip every program and library it installs, the Windows ones with the mingw tools. Everything
+# stays in DIR, which is made afresh and removed when the check passes; the install_manifest.txt
+# that cmake --install writes into BUILD_DIR goes again unless one was there before.
 set -euo pipefail
 
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then
@@ -29,19 +30,37 @@ dir=$(cd "$dir" && pwd)
 manifest=$build/install_manifest.txt
 [ -e "$manifest" ] && manifest=""
 "$cmake" --install "$build" --prefix "$dir/prefix" >"$dir/install.log" || fail "cmake --install failed"
+"$cmake" --install "$build" --prefix "$dir/stripped" --strip >"$dir/install-strip.log" ||
+    fail "cmake --install --strip failed"
 [ -z "$manifest" ] || rm -f "$manifest"
 
 if [ -n "$wine_run" ]; then
     program=bin/pnmhost.exe
-    expected=(bin/pnmhost.exe bin/pnmfilter.dll bin/imgkernel.dll share/man/man1/pnmhost.1)
-    # The build tree's own wine prefix, rather than a new one beside the installed program.
-    export WINEPREFIX=$build/wineprefix
+    binaries=(bin/pnmhost.exe bin/pnmfilter.dll bin/imgkernel.dll)
+    objdump=i686-w64-mingw32-objdump
 else
     program=bin/pnmhost
-    expected=(bin/pnmhost lib/libpnmfilter.so lib/libimgkernel.so share/man/man1/pnmhost.1)
+    binaries=(bin/pnmhost lib/libpnmfilter.so lib/libimgkernel.so)
+    objdump=objdump
 fi
+expected=("${binaries[@]}" share/man/man1/pnmhost.1)
 for file in "${expected[@]}"; do
     [ -f "$dir/prefix/$file" ] || fail "cmake --install did not install $file"
+done
+# Nothing more than these: an import library is for building against the DLLs.
+installed=$(cd "$dir/prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$installed" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ] ||
+    fail "cmake --install installed: $installed"
+
+# The build carries debug information (RelWithDebInfo), the stripped install none of it.
+debug_sections() {
+    "$objdump" -h "$1" | awk '$2 ~ /^\.debug/ { n++ } END { print n + 0 }'
+}
+for file in "${binaries[@]}"; do
+    [ "$(debug_sections "$dir/prefix/$file")" -gt 0 ] || fail "$file has no debug sections to strip"
+    [ "$(debug_sections "$dir/stripped/$file")" -eq 0 ] || fail "cmake --install --strip left $file unstripped"
+    [ "$(stat -c %s "$dir/stripped/$file")" -lt "$(stat -c %s "$dir/prefix/$file")" ] ||
+        fail "cmake --install --strip left $file as large as it was"
 done
 
 # The prefix moved after installing, and pnmhost started from another folder: nothing of the
@@ -49,11 +68,12 @@ done
 mv "$dir/prefix" "$dir/moved"
 cd "$dir/elsewhere"
 printf 'P5\n2 1\n255\n\005\006' >a.pgm
+installed_prefix=$dir/moved
 run() {
     if [ -n "$wine_run" ]; then
-        "$wine_run" "$dir/moved/$program" "$@" | tr -d '\r'
+        "$wine_run" "$installed_prefix/$program" "$@" | tr -d '\r'
     else
-        env -u LD_LIBRARY_PATH "$dir/moved/$program" "$@"
+        env -u LD_LIBRARY_PATH "$installed_prefix/$program" "$@"
     fi
 }
 got=$(run info a.pgm) || fail "the installed pnmhost failed: $got"
@@ -61,6 +81,11 @@ got=$(run info a.pgm) || fail "the installed pnmhost failed: $got"
     fail "the installed pnmhost said: $got"
 got=$(run convert a.pgm b.ppm) || fail "the installed pnmhost could not convert: $got"
 [ "$(head -c 2 b.ppm)" = P6 ] || fail "the installed pnmhost wrote no pixmap"
+# Stripped, it runs the same.
+installed_prefix=$dir/stripped
+got=$(run info a.pgm) || fail "the stripped pnmhost failed: $got"
+[ "$got" = "a.pgm: P5 raw graymap, 2 x 1, maximum 255, 8 bits per pixel, image size 4" ] ||
+    fail "the stripped pnmhost said: $got"
 
 if [ -n "$wine_run" ]; then
     # A Windows user copies the three files and nothing else: every other import is the system's.

@@ -69,6 +69,9 @@ const LostCase lostCases[] = {
     {"Help", "--help", false, 1, writeError},
     {"CommandHelp", "info --help", false, 1, writeError},
     {"Version", "--version", false, 1, writeError},
+    // The image itself is the save's to report, as any OUT that cannot be written.
+    {"ImageOnStandardOutput", "convert pnmhost_console/a.pgm - --to P5", false, 1,
+     "-: not saved: cannot write: No space left on device\n"},
     // The saved line goes to standard error beside the image on standard output.
     {"SavedLineBesideTheImage", "convert pnmhost_console/a.pgm - --to P5", true, 1, ""},
     {"MoreDataFollows", "check pnmhost_console/two.pgm", true, 1,

@@ -3,6 +3,8 @@
 // splitting of a list's bytes tested directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,6 +58,11 @@ const SplitCase splitCases[] = {
     {"EmptyLinesMoreThanANameHolds", "a.pgm" + std::string(longestListedName + 2, '\n') + "b.pgm", false,
      ListProblem::onlySeparators, {"a.pgm"}},
     {"NulsMoreThanANameHolds", std::string(longestListedName + 1, '\0'), true, ListProblem::onlySeparators, {}},
+    // A NUL within a name's room and its CR is one; past it the line is too long first.
+    {"NulRightAfterTheLongestName", "a.pgm\n" + longestName + "r" + '\0' + "\n", false, ListProblem::holdsNul,
+     {"a.pgm"}},
+    {"NulPastTheLongestLine", "a.pgm\n" + tooLongName + "r" + '\0' + "\n", false, ListProblem::lineTooLong,
+     {"a.pgm"}},
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os)
@@ -74,6 +81,22 @@ TEST_P(FileListSplit, GivesTheNamesInOrder)
     std::vector<std::string> expected{"given.pgm"};
     expected.insert(expected.end(), c.names.begin(), c.names.end());
     EXPECT_EQ(names, expected);
+
+    // A reader hands the bytes over in chunks: wherever they are cut, the same names and the
+    // same problem.
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk));
+        ListSplitter splitter;
+        splitter.nulSeparated = c.nulSeparated;
+        std::vector<std::string> chunked;
+        ListProblem problem = ListProblem::none;
+        for (std::size_t at = 0; at < c.bytes.size() && problem == ListProblem::none; at += chunk) {
+            problem = splitListBytes(&splitter, c.bytes.data() + at, std::min(chunk, c.bytes.size() - at), &chunked);
+        }
+        if (problem == ListProblem::none) problem = endList(&splitter, &chunked);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(chunked, c.names);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FileListSplit, testing::ValuesIn(splitCases),

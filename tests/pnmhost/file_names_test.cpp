@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/pnmhost/run_pnmhost.h"
+#include "tools/pnmhost/file_name.h"
 
 namespace {
 
@@ -44,6 +45,37 @@ TEST(FileNames, AMaximumBeyondTwoBytesIsNamedForANameInAnotherScript)
     const PnmhostRun run = runPnmhost("info " + wide);
     EXPECT_EQ(run.errors, wide + ": refused: BadHeaderValue (maximum sample value above 65535)\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// What --out-dir makes of each input's name: its folders and its last extension go, hostile
+// names included, so that nothing of IN's folders reaches OUT's.
+TEST(FileNames, NameInFolderKeepsTheStemOnly)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"photo.ppm", "out/photo.pgm"},
+        {"scans/a.b.ppm", "out/a.b.pgm"},
+        {"../../etc/passwd", "out/passwd.pgm"},
+        {"a/../b", "out/b.pgm"},
+        {"..", "out/..pgm"},
+        {".", "out/..pgm"},
+        {".hidden", "out/.hidden.pgm"},
+        {"dir/", "out/.pgm"},
+        {"/", "out/.pgm"},
+        {"", "out/.pgm"},
+        {"-", "out/-.pgm"},
+        {"a\nb.ppm", "out/a\nb.pgm"},
+#if defined(_WIN32)
+        {"C:photo.ppm", "out/photo.pgm"},
+        {"C:\\scans\\a.ppm", "out/a.pgm"},
+#else
+        {"C:photo.ppm", "out/C:photo.pgm"},
+        {"scans\\a.ppm", "out/scans\\a.pgm"},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(nameInFolder("out", c.in, ".pgm"), c.out) << c.in;
 }
 
 }  // namespace

@@ -10,17 +10,17 @@
 
 #include "tests/support/test_folder.h"
 
+// The tests' own temporary folder (pnmhost_tmp) is root's.
+const char otherUserTemporaryFolder[] = "pnmhost_other_tmp";
+
 namespace {
 
 #if !defined(_WIN32)
 
-// The other user's temporary folder: the tests' own (pnmhost_tmp) is root's.
-const char temporaryFolder[] = "pnmhost_other_tmp";
-
 std::string switchCommand()
 {
     return "setpriv --reuid=" + std::to_string(otherUser) + " --regid=" + std::to_string(otherGroup) +
-           " --clear-groups env TMPDIR=" + (std::filesystem::current_path() / temporaryFolder).string();
+           " --clear-groups env TMPDIR=" + (std::filesystem::current_path() / otherUserTemporaryFolder).string();
 }
 
 // The first folder from the root down to the working folder that users other than its owner
@@ -40,8 +40,8 @@ std::string probe()
 {
     if (geteuid() != 0) return "needs root to run pnmhost as another user";
     if (access("/usr/bin/setpriv", X_OK) != 0) return "needs setpriv to run pnmhost as another user";
-    std::filesystem::create_directories(temporaryFolder);
-    chmod(temporaryFolder, 0777);
+    std::filesystem::create_directories(otherUserTemporaryFolder);
+    chmod(otherUserTemporaryFolder, 0777);
     const std::string file = "pnmhost_other_user_probe.pgm";
     writeFixture(file, "P5\n1 1\n255\n\x01");
     const PnmhostRun run = runPnmhostAsOtherUser("", "check " + file);

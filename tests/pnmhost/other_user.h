@@ -13,6 +13,9 @@
 constexpr unsigned otherUser = 65534;
 constexpr unsigned otherGroup = 65534;
 
+// The other user's temporary folder (TMPDIR), in the program's folder: empty between runs.
+extern const char otherUserTemporaryFolder[];
+
 // Empty when pnmhost runs as the other user here; else why it cannot, for GTEST_SKIP(). Found
 // once per test program, by running pnmhost as that user on a file in the program's folder.
 std::string whyNotAsOtherUser();

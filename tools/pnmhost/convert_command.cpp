@@ -35,21 +35,6 @@ struct ConvertOptions {
     std::vector<std::string> files;
 };
 
-// The file's name without its directory and its last extension.
-std::string stemOf(const std::string& path)
-{
-    std::string::size_type slash = lastSlash(path);
-#if defined(_WIN32)
-    // A drive's colon ends the folder part too: "C:photo.pgm" is "photo".
-    const std::string::size_type drive = path.rfind(':');
-    if (drive != std::string::npos && (slash == std::string::npos || drive > slash)) slash = drive;
-#endif
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
-}
-
 bool parseJobs(const std::string& text, int* jobs)
 {
     if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -136,8 +121,7 @@ std::string batchTasks(const ConvertOptions& options, std::vector<ConvertTask>* 
 {
     std::set<std::string> outputs;
     for (const std::string& in : options.files) {
-        const std::string out =
-            options.outDir + "/" + stemOf(in) + extensionForFormatCode(options.to);
+        const std::string out = nameInFolder(options.outDir, in, extensionForFormatCode(options.to));
         if (!outputs.insert(out).second) return "two files would both be written to " + out;
         tasks->push_back(ConvertTask{in, out, options.to, false, options.scaleLevels});
     }
@@ -161,7 +145,7 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task, boo
             : convertStreamed(entries, task, progress);
     removeSaveFolders(&folders);
     if (!outcome.saved) {
-        printLine(Console::errors, outcome.line);
+        printLine(Console::errors, outcome.line.empty() ? lackedMemoryLine(task) : outcome.line);
         return ExitRefused;
     }
     if (!quiet && !outcome.note.empty()) printLine(Console::errors, outcome.note);

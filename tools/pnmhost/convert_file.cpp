@@ -67,9 +67,10 @@ ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std:
     // the module's Success.
     if (writes.refused) result = WriteFailed;
     if (result != Success) {
+        const int error = writes.error != 0 ? writeErrorAt(target->savePath, writes.error) : 0;
         abandonOutput(target);
         if (result == Failure) return ConvertOutcome{false, outOfMemoryLine(task.out, "not saved"), true};
-        const std::string meaning = writes.error != 0 ? systemReasonFor(writes.error) : resultMeaning(result);
+        const std::string meaning = error != 0 ? systemReasonFor(error) : resultMeaning(result);
         return ConvertOutcome{false, refusalLine(task.out, "not saved", result, meaning.c_str())};
     }
     const std::string problem = commitOutput(target);
@@ -105,10 +106,13 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         const std::string loadProblem = load ? "" : loadProblemLine(task.in, input->loadName, loaded);
         const std::int32_t rawMaximum =
             load ? rawLevelsMaximum(loaded.info.formatCode, readFileHeaderMaximum(input->loadName)) : 0;
+        FileStatus inStatus;
+        const bool inKnown = pinnedInputStatus(*input, &inStatus);
         releaseInput(input);
         if (!load) return ConvertOutcome{false, loadProblem, lackedMemory};
 
-        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        const std::string outputProblem =
+            prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
         const std::int32_t formatCode =
             namesBmpFile(task.out) ? 0 : chooseFormatCode(task.to, task.out, task.ascii, loaded.info.formatCode);

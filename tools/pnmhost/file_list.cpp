@@ -122,12 +122,14 @@ ListProblem splitListBytes(ListSplitter* splitter, const char* bytes, std::size_
     for (const char* at = bytes; at < end;) {
         const char* stop = static_cast<const char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)));
         const char* pieceEnd = stop != nullptr ? stop : end;
-        if (!splitter->nulSeparated && std::memchr(at, '\0', static_cast<std::size_t>(pieceEnd - at)) != nullptr) {
-            return ListProblem::holdsNul;
-        }
         // One byte more than a name may hold: the CR of a CR LF line end.
         const std::size_t room = longestListedName + 1 - std::min(splitter->name.size(), longestListedName + 1);
         const auto piece = static_cast<std::size_t>(pieceEnd - at);
+        // A NUL counts up to one byte past the room, and the room only then: so the same bytes
+        // give the same problem however a reader's chunks cut them.
+        if (!splitter->nulSeparated && std::memchr(at, '\0', std::min(piece, room + 1)) != nullptr) {
+            return ListProblem::holdsNul;
+        }
         if (piece > room) return ListProblem::lineTooLong;
         splitter->name.append(at, piece);
         if (stop == nullptr) break;

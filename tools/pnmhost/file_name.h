@@ -10,3 +10,7 @@ std::filesystem::path pathOfName(const std::string& name);
 // Where the last folder separator of `path` stands: "/", and on Windows "\" too. npos when it
 // has none.
 std::string::size_type lastSlash(const std::string& path);
+// Where --out-dir puts what `in` becomes: "folder/" and in's name without its folders and its
+// last extension, then `extension` (".pgm"). On Windows a drive's colon ends the folders too
+// ("C:photo.pgm" is "photo"). A name that starts with its only dot keeps it (".hidden").
+std::string nameInFolder(const std::string& folder, const std::string& in, const std::string& extension);

@@ -95,13 +95,14 @@ void keepModeAndOwner(const OutputTarget& target)
 
 #endif
 
-// The complete save into a device or FIFO, which takes it as a stream.
-std::string copyInto(const std::string& saved, const std::string& node)
+// The complete save into a device or FIFO, which takes it as a stream, or into a regular file
+// emptied first (`rewrite`).
+std::string copyInto(const std::string& saved, const std::string& node, bool rewrite)
 {
     const int from = openForReading(saved);
     if (from < 0) return "cannot read the saved file: " + systemReason();
     const bool standardOutput = namesStandardStream(node);
-    const int to = standardOutput ? standardOutputFile() : openForWriting(node);
+    const int to = standardOutput ? standardOutputFile() : rewrite ? openForRewriting(node) : openForWriting(node);
     std::string problem = to < 0 ? "cannot open " + node + ": " + systemReason()
                                  : copyAll(from, to, std::numeric_limits<std::int64_t>::max());
     if (to >= 0 && !standardOutput && closeFile(to) != 0 && problem.empty()) {
@@ -229,7 +230,8 @@ void removeSaveFolders(SaveFolders* folders)
     *folders = SaveFolders{};
 }
 
-std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target)
+std::string prepareOutput(const std::string& out, const std::string& in, const FileStatus* inStatus,
+                          SaveFolders* folders, OutputTarget* target)
 {
     *target = OutputTarget{};
     // What OUT itself is, and (for a link) what it leads to. Standard output is no name: it is
@@ -247,10 +249,23 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         exists = fileStatus(out, false, &status);
         if (!exists && errno != ENOENT) return systemReason();
     }
+    // A file the user may write, where the user may make no file beside it: written into.
+    const bool inPlace = exists && status.kind == FileKind::regular && !throughProcess &&
+                         !mayWrite(folderOf(path)) && mayWrite(path);
     std::string reason;
-    if (standardOutput || (exists && (status.kind == FileKind::streamNode || throughProcess))) {
-        target->path = out;
+    if (standardOutput || inPlace || (exists && (status.kind == FileKind::streamNode || throughProcess))) {
+        // A regular IN written into (through /proc/self/fd, or as standard output) would get the
+        // image after its own bytes; cp refuses it. Rewritten whole once the load is over, it
+        // is replaced, as by any save over IN.
+        FileStatus written = status;
+        const bool known = !standardOutput || openFileStatus(standardOutputFile(), &written);
+        if (!inPlace && known && written.kind == FileKind::regular && inStatus != nullptr &&
+            sameFile(written, *inStatus)) {
+            return in + " and " + out + " are the same file";
+        }
+        target->path = inPlace ? path : out;
         target->direct = true;
+        target->inPlace = inPlace;
         // An unnamed save among the temporary files leaves nothing there however pnmhost ends.
         if (saveUnnamed(temporaryParent(), target)) return "";
         target->folder = privateFolderIn(temporaryParent(), folders, &reason);
@@ -273,6 +288,8 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
         const bool found = fileStatus(folder, false, &folderStatus);
         if (!found && errno == ENOENT) return "folder " + folder + " does not exist";
         if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
+        // A new OUT would be created in that folder, as cp creates it: said as cp says it.
+        if (!exists) return "cannot create " + out + ": " + reason;
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
     return savePrivately(target);
@@ -281,7 +298,7 @@ std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTa
 std::string commitOutput(OutputTarget* target)
 {
     if (target->direct) {
-        const std::string problem = copyInto(target->savePath, target->path);
+        const std::string problem = copyInto(target->savePath, target->path, target->inPlace);
         abandonOutput(target);
         return problem;
     }

@@ -4,15 +4,20 @@
 // Where the system has them (Linux), that file is an unnamed one in OUT's own folder, which the
 // module opens by the process's name for it: a new OUT is then one link into the folder, an old
 // one a link to a private name and a rename over OUT, and a failed save leaves nothing to remove.
-// Elsewhere it is a file in a private folder beside OUT, renamed over OUT. A link is followed:
-// its target is replaced and the link stays. A device, FIFO or socket is never renamed over: the
-// complete save is copied into it, since the module's save seeks back to finish a pixmap's
-// header, which a pipe cannot; so is standard output, for an OUT of "-". That save is an unnamed
-// file among the temporary files where the system has them, else a file in a private folder there.
+// Elsewhere it is a file in a private folder beside OUT, renamed over OUT. A link is followed
+// (unless another user planted it in a shared folder): its target is replaced and the link
+// stays. A device, FIFO or socket is never renamed over: the complete save is copied into it,
+// since the module's save seeks back to finish a pixmap's header, which a pipe cannot; so is
+// standard output, for an OUT of "-", and a file the user may write in a folder where the user
+// may make no file (emptied first, as cp does). Such a copy never goes into IN itself. That save
+// is an unnamed file among the temporary files where the system has them, else a file in a
+// private folder there.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tools/pnmhost/system_files.h"
 
 // The names a batch's output folder held when the batch began, read once for the whole batch: a
 // save to a name that was not there needs no look at OUT first, a look that would wait for the
@@ -40,6 +45,7 @@ void removeSaveFolders(SaveFolders* folders);
 struct OutputTarget {
     std::string path;      // the file replaced: OUT, or the file OUT's links lead to
     bool direct;           // a device, FIFO or socket: the save is copied into `path` itself
+    bool inPlace;          // direct into a regular file, which is emptied first
     std::string folder;    // the private folder: beside `path`, or for a direct one among the temporary files
     int unnamed = -1;      // the unnamed file in `path`'s folder (a direct one's among the temporary
                            // files), held open; -1 when the save goes into `folder`
@@ -51,7 +57,10 @@ struct OutputTarget {
 };
 
 // Empty when the save may go ahead; else why OUT cannot be written ("folder d does not exist").
-std::string prepareOutput(const std::string& out, SaveFolders* folders, OutputTarget* target);
+// `inStatus` (null when unknown) is what IN `in` is: a save that would write into it, rather
+// than replace it, is refused.
+std::string prepareOutput(const std::string& out, const std::string& in, const FileStatus* inStatus,
+                          SaveFolders* folders, OutputTarget* target);
 // Puts the complete save in OUT's place. Empty on success; else why not, with the new file gone.
 std::string commitOutput(OutputTarget* target);
 // After a failed save: removes the file this run's save made, and nothing else.

@@ -133,6 +133,15 @@ void releaseInput(PinnedInput* input)
     input->namedCopy = false;
 }
 
+bool pinnedInputStatus(const PinnedInput& input, FileStatus* status)
+{
+    // Standard input is what it stands for, never its copy. A held file is IN or the copy of a
+    // device or FIFO, a copy that no OUT can name.
+    if (namesStandardStream(input.name)) return openFileStatus(standardInputFile(), status);
+    if (input.file >= 0) return openFileStatus(input.file, status);
+    return fileStatus(input.name, false, status);
+}
+
 std::string inputRefusalLine(const std::string& name, const std::string& reason)
 {
     return refusalLine(name, "cannot open", OpenFailed, reason.c_str());

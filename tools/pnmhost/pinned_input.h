@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "tools/pnmhost/system_files.h"
+
 struct PinnedInput {
     std::string name;      // as the user gave it, for messages
     std::string loadName;  // what the module opens: the same file, or the private copy
@@ -27,3 +29,6 @@ std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need
 // "a.pgm: cannot open: OpenFailed (No such file or directory)"
 std::string inputRefusalLine(const std::string& name, const std::string& reason);
 void releaseInput(PinnedInput* input);
+// What IN is (the held file, or standard input itself rather than its copy), so that a save
+// never writes into it. False when it cannot be found.
+bool pinnedInputStatus(const PinnedInput& input, FileStatus* status);

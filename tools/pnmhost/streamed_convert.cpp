@@ -170,12 +170,15 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
 
+    FileStatus inStatus;
+    const bool inKnown = pinnedInputStatus(*input, &inStatus);
     // A load certain to fail from IN's header and size is not run, nor its ring reserved; OUT
     // is still looked at first, as for a load that runs.
     const CertainLoad certain = certainLoadOf(input->loadName, loaded.info);
     if (certain.certain && !loadSucceeded(certain.outcome)) {
         OutputTarget target;
-        const std::string outputProblem = prepareOutput(task.out, folders, &target);
+        const std::string outputProblem =
+            prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
         if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
         abandonOutput(&target);
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, certain.outcome)};
@@ -191,7 +194,8 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     ProgressBar bar;
     startProgress(&bar, progress, "converting " + task.in);
     OutputTarget target;
-    const std::string outputProblem = prepareOutput(task.out, folders, &target);
+    const std::string outputProblem =
+        prepareOutput(task.out, task.in, inKnown ? &inStatus : nullptr, folders, &target);
     if (!outputProblem.empty()) return notSavedOutcome(task, outputProblem);
     const std::int32_t formatCode = chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
     const std::int32_t rawMaximum = rawLevelsMaximum(info.formatCode, readFileHeaderMaximum(input->loadName));
@@ -246,6 +250,9 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
             load.changed || (load.rowsReceived == 0 && describedOtherwise(entries, inName, &hostContext, info));
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
+    // Loaded: IN is let go before the save takes OUT's place, which may be IN's (Windows renames
+    // no file over one held open).
+    releaseInput(input);
     return withNote(endConversion(task, &target, save.result, save.writes, magicForFormatCode(formatCode),
                                   info.width, info.height, save.bitsPerPixel),
                     levelsNote);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -48,8 +49,13 @@ template <typename SystemStatus>
 FileStatus statusFrom(const SystemStatus& system)
 {
     const auto mode = static_cast<unsigned>(system.st_mode);
-    return FileStatus{kindOf(mode), mode, static_cast<unsigned>(system.st_uid), static_cast<unsigned>(system.st_gid),
-                      static_cast<std::int64_t>(system.st_size)};
+    return FileStatus{kindOf(mode),
+                      mode,
+                      static_cast<unsigned>(system.st_uid),
+                      static_cast<unsigned>(system.st_gid),
+                      static_cast<std::int64_t>(system.st_size),
+                      static_cast<std::uint64_t>(system.st_dev),
+                      static_cast<std::uint64_t>(system.st_ino)};
 }
 
 #if defined(_WIN32)
@@ -124,6 +130,11 @@ int openForReading(const std::string& name)
 int openForWriting(const std::string& name)
 {
     return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
+}
+
+int openForRewriting(const std::string& name)
+{
+    return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
 }
 
 int createExclusive(const std::string& path)
@@ -232,11 +243,6 @@ std::string temporaryParent()
     return parent;
 }
 
-bool isOpenFile(const std::string&, int)
-{
-    return false;
-}
-
 #else
 
 int openForReading(const std::string& name)
@@ -253,6 +259,15 @@ int openForWriting(const std::string& name)
     int file;
     do {
         file = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } while (file < 0 && errno == EINTR);
+    return file;
+}
+
+int openForRewriting(const std::string& name)
+{
+    int file;
+    do {
+        file = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } while (file < 0 && errno == EINTR);
     return file;
 }
@@ -369,15 +384,25 @@ std::string temporaryParent()
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
-bool isOpenFile(const std::string& path, int file)
+#endif
+
+bool sameFile(const FileStatus& one, const FileStatus& other)
 {
-    struct stat named;
-    struct stat held;
-    return stat(path.c_str(), &named) == 0 && fstat(file, &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+#if defined(_WIN32)
+    (void)one;
+    (void)other;
+    return false;
+#else
+    return one.device == other.device && one.inode == other.inode;
+#endif
 }
 
-#endif
+bool isOpenFile(const std::string& path, int file)
+{
+    FileStatus named;
+    FileStatus held;
+    return fileStatus(path, false, &named) && openFileStatus(file, &held) && sameFile(named, held);
+}
 
 bool openFileStatus(int file, FileStatus* status)
 {
@@ -431,14 +456,37 @@ bool closeCopy(int file)
 
 std::string systemReason()
 {
-#if defined(_WIN32)
-    if (errno == EINVAL) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
-    }
-#endif
     return systemReasonFor(errno);
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+// Whether the disk that holds `path` has no byte left for the caller.
+bool diskFull(const std::filesystem::path& path)
+{
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = L".";
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) != 0 && available.QuadPart == 0;
+}
+
+}  // namespace
+
+int writeErrorAt(const std::string& path, int error)
+{
+    return error == EINVAL && diskFull(std::filesystem::path(wideFromUtf8(path))) ? ENOSPC : error;
+}
+
+#else
+
+int writeErrorAt(const std::string&, int error)
+{
+    return error;
+}
+
+#endif
 
 std::string systemReasonFor(int error)
 {

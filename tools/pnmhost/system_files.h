@@ -19,14 +19,18 @@ struct FileStatus {
     unsigned owner;
     unsigned group;
     std::int64_t size;  // in bytes, which may pass 2^31 on 32-bit systems too
+    std::uint64_t device;  // with `inode`, which file it is (see sameFile)
+    std::uint64_t inode;
 };
 
 // False when nothing can be found at `path` (errno ENOENT when there is nothing). A link is
 // followed, unless `ownStatus`: then a link answers for itself (Windows has none to follow).
 bool fileStatus(const std::string& path, bool ownStatus, FileStatus* status);
 bool openFileStatus(int file, FileStatus* status);
-// Whether `path` leads to the file open as `file` (false on Windows, whose status calls give no
-// file identity).
+// Whether two statuses are of one file: the same device and the same file on it (false on
+// Windows, whose status calls give no file identity).
+bool sameFile(const FileStatus& one, const FileStatus& other);
+// Whether `path` leads to the file open as `file` (see sameFile).
 bool isOpenFile(const std::string& path, int file);
 // Whether the caller may write the file, as the system judges it for its real user.
 bool mayWrite(const std::string& path);
@@ -44,6 +48,9 @@ int openForReading(const std::string& name);
 // An existing file, device or FIFO for writing at its end, neither created nor emptied: a file
 // that a shell opened for pnmhost's standard output with >> keeps what it held.
 int openForWriting(const std::string& name);
+// An existing file for writing from its start, emptied first but never created, as cp and a
+// shell's > write into a file they may not replace.
+int openForRewriting(const std::string& name);
 // A new file that nobody else can have made, never through a link; only its owner may read it.
 // On Windows it may be removed while open, and goes at its close.
 int createExclusive(const std::string& path);
@@ -77,8 +84,13 @@ bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<s
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
 // The system's reason for the latest failed call, as strerror says it: the one wording of the
-// system's errors in pnmhost's messages. On Windows a write to a pipe whose reader went away,
-// which the C runtime calls EINVAL, is "Broken pipe", as it is on every other system.
+// system's errors in pnmhost's messages (a write that pnmhost makes itself has its Windows
+// errors named as elsewhere already, see writeAll).
 std::string systemReason();
 // The reason for the errno `error`, noted at an earlier failure.
 std::string systemReasonFor(int error);
+// Why a write to the file at `path`, made through streams pnmhost does not hold (the module's
+// save, the BMP writer's), failed with errno `error`: on Windows, where the C runtime (wine's)
+// answers EINVAL for the write that fills a disk and leaves no error to ask for afterwards,
+// ENOSPC when the disk has no byte left. Elsewhere `error` as it is.
+int writeErrorAt(const std::string& path, int error);
