@@ -554,6 +554,58 @@ TEST_P(InterruptedRun, LeavesNothingAndEndsByTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(EachSignalAndPoint, InterruptedRun, testing::ValuesIn(interruptCases()), caseName);
 
+// A signal that comes between a save's link to its private name and its rename over OUT waits
+// for the rename: strace holds pnmhost for a while on its way back from each link, the signal is
+// sent once the private name is there (and is delivered as pnmhost goes on), and OUT must come
+// out new, with nothing beside it.
+class SignalAtTheRename : public testing::TestWithParam<int> {};
+
+TEST_P(SignalAtTheRename, WaitsForTheRenameAndLeavesOutNew)
+{
+    const char strace[] = "/usr/bin/strace";
+    if (access(strace, X_OK) != 0) GTEST_SKIP() << "no " << strace << ": scripts/setup installs it";
+    const std::string folder = std::string("rename_") + signalName(GetParam());
+    freshDirectory(folder + "/tmp");
+    const std::string image = graymap(300, 200, 4);
+    writeFixture(folder + "/in.pgm", image);
+    writeFixture(folder + "/out.pgm", "old");
+    char here[4096];
+    const std::string temporary = std::string(getcwd(here, sizeof here)) + "/" + folder + "/tmp";
+    // The conversion's own output, to know the new OUT by.
+    writeFixture(folder + "/reference.pgm", "");
+    const PnmhostRun reference = runPnmhost("convert " + folder + "/in.pgm " + folder + "/reference.pgm");
+    ASSERT_EQ(reference.status, 0) << reference.errors;
+    const std::string newOut = readFixture(folder + "/reference.pgm");
+
+    Child child = startPnmhost({strace, "-f", "-qq", "-o", folder + "/strace.log", "-e", "trace=linkat", "-e",
+                                "inject=linkat:delay_exit=1000000"},
+                               {"convert", folder + "/in.pgm", folder + "/out.pgm"}, temporary,
+                               folder + "/errors");
+    closeEnd(&child.input);
+    const auto end = Clock::now() + deadline;
+    while (pnmhostNames(folder).empty() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(pnmhostNames(folder).empty()) << readFixture(folder + "/errors") << readFixture(folder + "/strace.log");
+    // pnmhost is strace's one child.
+    const std::string children =
+        readFixture("/proc/" + std::to_string(child.pid) + "/task/" + std::to_string(child.pid) + "/children");
+    const pid_t pnmhost = static_cast<pid_t>(std::atol(children.c_str()));
+    ASSERT_GT(pnmhost, 0) << "no child of strace in /proc";
+    const auto signalled = Clock::now();
+    kill(pnmhost, GetParam());
+    const int status = waitForChild(&child);
+    // Well within the cleanup's longest wait for a step, which a handler on the step's own
+    // thread would wait out.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled).count(), 5000);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << readFixture(folder + "/errors");
+    EXPECT_TRUE(readFixture(folder + "/out.pgm") == newOut) << "OUT is not the new file";
+    EXPECT_EQ(pnmhostNames(folder), std::vector<std::string>{});
+    EXPECT_EQ(directoryEntries(folder + "/tmp"), std::vector<std::string>{});
+    freshDirectory(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, SignalAtTheRename, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return signalName(info.param); });
+
 // A write past the file size limit (ulimit -f, in KiB) fails as any write can, where SIGXFSZ
 // would end pnmhost without a word: whichever file meets the limit, its line says so, the run
 // fails, and neither the temporary folder nor OUT's holds anything of it.
