@@ -289,6 +289,10 @@ protected:
     {
         // A pnmhost that ended early is seen in its status, not by a signal to the test.
         std::signal(SIGPIPE, SIG_IGN);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers read /proc themselves: a sanitized pnmhost stops without it.
+        if (GetParam().withoutProc) GTEST_SKIP() << "a sanitized pnmhost needs /proc";
+#endif
         if (GetParam().withoutProc && std::system("/usr/bin/unshare --mount true") != 0) {
             GTEST_SKIP() << "no mount namespace to hide /proc in: unshare --mount needs root";
         }
