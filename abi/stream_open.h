@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Flags: one access value in the two low bits (3 is none), and the bits beside it.
+// Flags: one access value in the two low bits (3 is refused), and the bits beside it.
 constexpr std::int32_t openAccessMask = 0x3;
 constexpr std::int32_t openReadOnly = 0x0;
 constexpr std::int32_t openWriteOnly = 0x1;
@@ -24,8 +24,8 @@ constexpr std::int32_t openWritePermission = 0x80;
 // A load (and the host's describe) opens the file to read it.
 constexpr std::int32_t loadOpenFlags = openReadOnly;
 constexpr std::int32_t loadOpenMode = openReadPermission;
-// A save opens read-write, since a pixmap's header is written again over the file's start after
-// its last row, with create and without truncate (openEmptiesExistingFile says what that does).
+// A save opens read-write with create and without truncate (openEmptiesExistingFile says what
+// that open does to a file that exists).
 constexpr std::int32_t saveOpenFlags = openReadWrite | openCreate;
 constexpr std::int32_t saveOpenMode = openWritePermission;
 

@@ -36,6 +36,10 @@ cases=(
     "filter/load_entry.cpp|platform/platform.h"
     "pnm/read_header.cpp|toolkit/kernel/imgkernel.h"
     "pnm/variant_table.cpp|filter/protocol.h"
+    # Of platform/, the codec and the host stand-in may include the processor probe alone.
+    "pnm/read_strip.cpp|platform/platform.h"
+    "toolkit/host/host_convert.cpp|platform/platform.h"
+    "tools/pnmhost/main.cpp|platform/processor_features.h"
     "toolkit/kernel/kernel_memory.cpp|runtime/context.h"
     "toolkit/host/host_load.cpp|runtime/context.h"
     "toolkit/host/host_load.cpp|filter/protocol.h"

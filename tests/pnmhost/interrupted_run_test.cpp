@@ -30,6 +30,8 @@
 
 namespace {
 
+#if !defined(_WIN32)
+
 // A graymap whose samples follow from `seed`, so that two of them differ everywhere.
 std::string graymap(int width, int height, int seed)
 {
@@ -48,8 +50,6 @@ std::vector<std::string> pnmhostNames(const std::string& folder)
     }
     return own;
 }
-
-#if !defined(_WIN32)
 
 using Clock = std::chrono::steady_clock;
 constexpr auto deadline = std::chrono::seconds(60);

@@ -145,7 +145,7 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task, boo
             : convertStreamed(entries, task, progress);
     removeSaveFolders(&folders);
     if (!outcome.saved) {
-        printLine(Console::errors, outcome.line);
+        printLine(Console::errors, outcome.line.empty() ? lackedMemoryLine(task) : outcome.line);
         return ExitRefused;
     }
     if (!quiet && !outcome.note.empty()) printLine(Console::errors, outcome.note);

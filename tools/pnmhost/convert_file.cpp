@@ -67,9 +67,10 @@ ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std:
     // the module's Success.
     if (writes.refused) result = WriteFailed;
     if (result != Success) {
+        const int error = writes.error != 0 ? writeErrorAt(target->savePath, writes.error) : 0;
         abandonOutput(target);
         if (result == Failure) return ConvertOutcome{false, outOfMemoryLine(task.out, "not saved"), true};
-        const std::string meaning = writes.error != 0 ? systemReasonFor(writes.error) : resultMeaning(result);
+        const std::string meaning = error != 0 ? systemReasonFor(error) : resultMeaning(result);
         return ConvertOutcome{false, refusalLine(task.out, "not saved", result, meaning.c_str())};
     }
     const std::string problem = commitOutput(target);

@@ -120,11 +120,13 @@ void cleanUp()
 
 #if defined(_WIN32)
 
-// The system calls this on a thread of its own. Answering that the event was not handled lets
-// the system's own handler end pnmhost as it ends any console program (STATUS_CONTROL_C_EXIT).
-BOOL WINAPI onConsoleEvent(DWORD)
+// The system calls this on a thread of its own. pnmhost then ends as the system ends a console
+// program on Ctrl-C or Ctrl-Break (STATUS_CONTROL_C_EXIT); on the other events the system's own
+// handler ends it.
+BOOL WINAPI onConsoleEvent(DWORD event)
 {
     cleanUp();
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
     return FALSE;
 }
 

@@ -288,6 +288,8 @@ std::string prepareOutput(const std::string& out, const std::string& in, const F
         const bool found = fileStatus(folder, false, &folderStatus);
         if (!found && errno == ENOENT) return "folder " + folder + " does not exist";
         if (found && folderStatus.kind != FileKind::folder) return folder + " is not a folder";
+        // A new OUT would be created in that folder, as cp creates it: said as cp says it.
+        if (!exists) return "cannot create " + out + ": " + reason;
         return "cannot make a temporary folder in " + folder + ": " + reason;
     }
     return savePrivately(target);

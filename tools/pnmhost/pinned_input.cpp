@@ -73,11 +73,21 @@ std::string copyIntoPrivateFile(int source, InputNeed need, PinnedInput* input)
     }
     if (unnamed >= 0) closeFile(unnamed);
     std::string reason;
+#if defined(_WIN32)
+    // Windows removes no file while it is open, unless every open of it allows that: the copy's
+    // own does (see createExclusive), so a copy that an interruption finds half made is removed
+    // when pnmhost ends; with no folder around it, nothing is left. The user's temporary folder
+    // is the user's own.
+    const int copy = createPrivateFileIn(temporaryParent(), &input->loadName, &reason);
+    if (copy < 0) return "cannot make a copy: " + reason;
+#else
     input->copyFolder = makePrivateFolder(temporaryParent(), &reason);
     if (input->copyFolder.empty()) return "cannot make a temporary folder for a copy: " + reason;
     input->loadName = input->copyFolder + "/" + copyFileName;
     const int copy = createPrivateFile(input->loadName);
     if (copy < 0) return "cannot make a copy: " + systemReason();
+#endif
+    input->namedCopy = true;
     std::string problem = copyAll(source, copy, mostCopiedBytes, enough);
     if (closeFile(copy) != 0 && problem.empty()) problem = "cannot write the copy: " + systemReason();
     return problem;
@@ -87,7 +97,7 @@ std::string copyIntoPrivateFile(int source, InputNeed need, PinnedInput* input)
 
 std::string pinInput(const std::string& name, PinnedInput* input, InputNeed need)
 {
-    *input = PinnedInput{name, name, -1, ""};
+    *input = PinnedInput{name, name, -1, "", false};
     // Standard input is copied whatever it is (a pipe, a terminal, a file the shell opened), from
     // where it stands: it has no name of its own for the module to open, and is read only once.
     if (namesStandardStream(name)) return copyIntoPrivateFile(standardInputFile(), need, input);
@@ -116,12 +126,11 @@ void releaseInput(PinnedInput* input)
 {
     if (input->file >= 0) closeFile(input->file);
     input->file = -1;
-    if (!input->copyFolder.empty()) {
-        // The copy is this run's own: nobody else can enter its folder.
-        removePrivateFile(input->loadName);
-        removePrivateFolder(input->copyFolder);
-    }
+    // The copy is this run's own: nobody else can enter its folder.
+    if (input->namedCopy) removePrivateFile(input->loadName);
+    removePrivateFolder(input->copyFolder);
     input->copyFolder.clear();
+    input->namedCopy = false;
 }
 
 bool pinnedInputStatus(const PinnedInput& input, FileStatus* status)

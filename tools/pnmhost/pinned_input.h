@@ -15,7 +15,8 @@ struct PinnedInput {
     std::string name;      // as the user gave it, for messages
     std::string loadName;  // what the module opens: the same file, or the private copy
     int file;              // IN or its unnamed copy, held open until released; -1 when not open
-    std::string copyFolder;  // the private folder of a named copy
+    std::string copyFolder;  // the private folder of a named copy, where it has one
+    bool namedCopy = false;  // loadName is a copy of this run's own, to be removed
 };
 
 // What a command reads of IN, which bounds a copy: a copy stops as soon as its header shows no

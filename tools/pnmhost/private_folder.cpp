@@ -107,6 +107,16 @@ int createPrivateFile(const std::string& path)
     return file;
 }
 
+int createPrivateFileIn(const std::string& parent, std::string* path, std::string* reason)
+{
+    int file = -1;
+    *path = claimFreshName(parent, reason, [&file](const std::string& name) {
+        file = createPrivateFile(name);
+        return file >= 0;
+    });
+    return file;
+}
+
 bool rememberPrivateFile(const std::string& path)
 {
     return makeRemembered(path, false, [] { return true; });

@@ -14,6 +14,9 @@ std::string makePrivateFolder(const std::string& parent, std::string* reason);
 std::string namePrivately(int file, const std::string& parent, std::string* reason);
 // A new file `path` in a private folder, as createExclusive makes it.
 int createPrivateFile(const std::string& path);
+// A new file "PARENT/.pnmhost-XXXXXXXX", as createExclusive makes it, its name in `path`. -1,
+// with the system's reason, when it cannot be made.
+int createPrivateFileIn(const std::string& parent, std::string* path, std::string* reason);
 // The name of a file that the module is about to create in a private folder. False, with errno
 // set, when it cannot be remembered: the file is then not to be made.
 bool rememberPrivateFile(const std::string& path);

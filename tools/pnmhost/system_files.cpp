@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -138,8 +139,21 @@ int openForRewriting(const std::string& name)
 
 int createExclusive(const std::string& path)
 {
-    return _wopen(wideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+    // An open that lets the file be removed meanwhile: a cleanup can remove it while it is
+    // written, and the system does once it is closed.
+    const HANDLE handle = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_PATH_NOT_FOUND                             ? ENOENT
+                                                                            : EACCES;
+        return -1;
+    }
+    const int file = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file < 0) CloseHandle(handle);
+    return file;
 }
 
 int closeFile(int file)
@@ -442,14 +456,37 @@ bool closeCopy(int file)
 
 std::string systemReason()
 {
-#if defined(_WIN32)
-    if (errno == EINVAL) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return systemReasonFor(EPIPE);
-    }
-#endif
     return systemReasonFor(errno);
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+// Whether the disk that holds `path` has no byte left for the caller.
+bool diskFull(const std::filesystem::path& path)
+{
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = L".";
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) != 0 && available.QuadPart == 0;
+}
+
+}  // namespace
+
+int writeErrorAt(const std::string& path, int error)
+{
+    return error == EINVAL && diskFull(std::filesystem::path(wideFromUtf8(path))) ? ENOSPC : error;
+}
+
+#else
+
+int writeErrorAt(const std::string&, int error)
+{
+    return error;
+}
+
+#endif
 
 std::string systemReasonFor(int error)
 {

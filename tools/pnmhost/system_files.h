@@ -52,6 +52,7 @@ int openForWriting(const std::string& name);
 // shell's > write into a file they may not replace.
 int openForRewriting(const std::string& name);
 // A new file that nobody else can have made, never through a link; only its owner may read it.
+// On Windows it may be removed while open, and goes at its close.
 int createExclusive(const std::string& path);
 // A new file without a name in `folder`, for reading and writing, which no other process can
 // open; it keeps the permission bits a created file gets (0666 less the umask) and vanishes at
@@ -83,8 +84,13 @@ bool folderNames(const std::string& folder, std::size_t mostNames, std::vector<s
 // The folder for temporary files: TMPDIR (Windows: the system's temporary folder), else /tmp.
 std::string temporaryParent();
 // The system's reason for the latest failed call, as strerror says it: the one wording of the
-// system's errors in pnmhost's messages. On Windows a write to a pipe whose reader went away,
-// which the C runtime calls EINVAL, is "Broken pipe", as it is on every other system.
+// system's errors in pnmhost's messages (a write that pnmhost makes itself has its Windows
+// errors named as elsewhere already, see writeAll).
 std::string systemReason();
 // The reason for the errno `error`, noted at an earlier failure.
 std::string systemReasonFor(int error);
+// Why a write to the file at `path`, made through streams pnmhost does not hold (the module's
+// save, the BMP writer's), failed with errno `error`: on Windows, where the C runtime (wine's)
+// answers EINVAL for the write that fills a disk and leaves no error to ask for afterwards,
+// ENOSPC when the disk has no byte left. Elsewhere `error` as it is.
+int writeErrorAt(const std::string& path, int error);
