@@ -195,6 +195,8 @@ TEST(HostileArguments, EveryRunEndsWithAStatusOfItsOwnAndNoReport)
     const std::string program = buildTopPath("pnmhost");
     // Private copies go to a folder of the test's own, to be found if any stays; a sanitizer's
     // report ends the run with a status of its own.
+    const char* const temporary = std::getenv("TMPDIR");
+    const std::string otherTemporary = temporary != nullptr ? temporary : "";
     setenv("TMPDIR", (std::filesystem::current_path() / folder / "tmp").c_str(), 1);
     const std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
     const std::string ubsan = std::getenv("UBSAN_OPTIONS") != nullptr ? std::getenv("UBSAN_OPTIONS") : "";
@@ -214,8 +216,14 @@ TEST(HostileArguments, EveryRunEndsWithAStatusOfItsOwnAndNoReport)
         });
     }
     for (std::thread& thread : threads) thread.join();
+    // The other tests' runs keep theirs.
     setenv("ASAN_OPTIONS", asan.c_str(), 1);
     setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+    if (temporary != nullptr) {
+        setenv("TMPDIR", otherTemporary.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 
     int failures = 0;
     for (std::size_t i = 0; i < lines.size() && failures < 20; ++i) {
