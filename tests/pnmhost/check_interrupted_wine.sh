@@ -33,7 +33,9 @@ rm -rf "$dir"
 mkdir -p "$dir/in"
 dir=$(cd "$dir" && pwd)
 cd "$dir"
-export WINEPREFIX=$build/wineprefix
+# The prefix every wine run of the tests uses, made if this is the first.
+WINEPREFIX=$("$wine_run" --prefix) || fail "no wine prefix"
+export WINEPREFIX
 tmp=$WINEPREFIX/drive_c/users/$(id -un)/Temp
 [ -d "$tmp" ] || fail "no temporary folder at $tmp"
 
