@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace imgkernel {
 
@@ -16,7 +16,7 @@ constexpr std::size_t rememberedReleases = 64;
 
 struct alignas(64) Shard {
     std::mutex lock;
-    std::unordered_set<std::uintptr_t> live;
+    std::unordered_map<std::uintptr_t, std::int32_t> live;  // address: size asked for
     std::uintptr_t released[rememberedReleases] = {};
     std::size_t nextRelease = 0;
 };
@@ -49,14 +49,14 @@ bool remembered(const Shard& shard, std::uintptr_t address)
 
 }  // namespace
 
-bool registerBlock(void* block)
+bool registerBlock(void* block, std::int32_t size)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     Shard& shard = shardOf(address);
     {
         std::lock_guard<std::mutex> guard(shard.lock);
         try {
-            shard.live.insert(address);
+            shard.live.insert_or_assign(address, size);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -80,6 +80,16 @@ BlockRelease unregisterBlock(void* block)
     }
     registry().liveCount.fetch_sub(1, std::memory_order_relaxed);
     return BlockRelease::released;
+}
+
+std::int32_t registeredSize(const void* block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address == 0) return -1;
+    Shard& shard = shardOf(address);
+    std::lock_guard<std::mutex> guard(shard.lock);
+    const auto found = shard.live.find(address);
+    return found == shard.live.end() ? -1 : found->second;
 }
 
 std::int32_t liveBlockCount()
