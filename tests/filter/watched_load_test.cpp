@@ -208,6 +208,11 @@ TEST(StripFitsDescription, BufferThatIsNoLiveKernelBlockNeverFits)
     EXPECT_FALSE(stripFitsDescription(bitmap, info, nullptr, 1));
     kernelFree(block);
     EXPECT_FALSE(stripFitsDescription(bitmap, info, block, 1));  // freed
+    // Not even for rows of width 0, which hold nothing to copy.
+    info.width = 0;
+    bitmap.width = 0;
+    EXPECT_FALSE(stripFitsDescription(bitmap, info, hostMemory.data(), 1));
+    EXPECT_FALSE(stripFitsDescription(bitmap, info, nullptr, 1));
 }
 
 }  // namespace
