@@ -82,6 +82,7 @@ bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info, const 
     const bool wantsPalette = info.bitsPerPixel == 1 || info.bitsPerPixel == 8;
     const std::int32_t mostColors = info.bitsPerPixel == 1 ? 2 : 256;
     const std::int64_t rowBytes = std::int64_t{rowCount} * hostRowStride(info.width, info.bitsPerPixel);
+    // -1 when the buffer is no live kernel block: refused even for rows of width 0.
     const std::int32_t bufferBytes = kernelBlockSize(stripBuffer);
     return bitmap.width == info.width && bitmap.height == info.height && hasPalette == wantsPalette &&
            bitmap.colorCount <= mostColors && bufferBytes >= 0 && bufferBytes >= rowBytes;
