@@ -2,8 +2,9 @@
 // scripts/bench generates. One line per workload: the module's MB/s (10^6 file bytes a second),
 // then each peer's with the module's multiple of it (above 1: the module is faster), each with the
 // spread of its turns; a line with a spread above 20 % is flagged.
-//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]
+//   pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT ...]
 //             [--contender TEXT] [--portable]
+// --only TEXT (given again: any of them) runs only the workloads whose name holds TEXT.
 // --contender TEXT runs only the contenders whose name holds TEXT, for a profiler. --portable
 // leaves out libnetpbm's peers, so that a Linux run has the contenders of the Windows build.
 // DIR holds large/P4.pbm ... large/P3.ppm and small/P4/*.pbm ... small/P3/*.ppm, and may hold
@@ -62,7 +63,7 @@ struct Options {
     int runs = 5;
     int threads = 4;
     std::string csv;
-    std::string only;
+    std::vector<std::string> only;
     std::string contender;
     bool portable = false;
 };
@@ -173,7 +174,7 @@ bool extraSet(const Options& options, const char* folder, const char* kind, cons
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t bits = 0;
-    if (!moduleDescribe(path.c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
+    if (!moduleDescribe(path.string().c_str(), &width, &height, &bits)) fail("the module cannot describe " + path.string());
     set->label = std::string(kind) + " " + std::to_string(width) + "x" + std::to_string(height);
     return true;
 }
@@ -213,7 +214,9 @@ FileSet smallSet(const Options& options, const Variant& variant)
 
 bool wanted(const Options& options, const std::string& workload)
 {
-    return options.only.empty() || workload.find(options.only) != std::string::npos;
+    return options.only.empty() ||
+           std::any_of(options.only.begin(), options.only.end(),
+                       [&workload](const std::string& text) { return workload.find(text) != std::string::npos; });
 }
 
 // Runs `each` on every path of the set; false at the first failure.
@@ -448,14 +451,14 @@ Options parse(int argc, char** argv)
         } else if (option == "--csv") {
             options.csv = value();
         } else if (option == "--only") {
-            options.only = value();
+            options.only.push_back(value());
         } else if (option == "--contender") {
             options.contender = value();
         } else if (option == "--portable") {
             options.portable = true;
         } else {
             fail("unknown option " + option +
-                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT]"
+                 "\nusage: pnm_bench --inputs DIR --out DIR [--runs N] [--threads N] [--csv FILE] [--only TEXT ...]"
                  " [--contender TEXT] [--portable]");
         }
     }

@@ -107,26 +107,6 @@ INSTANTIATE_TEST_SUITE_P(Folders, BatchOutDir, testing::ValuesIn(outDirCases),
 
 #if !defined(_WIN32)
 
-// Writes `bytes` into the FIFO once a reader has opened it, waiting no more than ten seconds for
-// one. False when none came: then a reader that comes later finds the FIFO empty and ends.
-bool writeIntoFifo(const char* fifo, const std::string& bytes)
-{
-    int file = -1;
-    for (int wait = 0; wait < 200 && file < 0; ++wait) {
-        // Without a reader the open fails at once (ENXIO) instead of waiting for one.
-        file = open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (file < 0) {
-        // A reader still on its way must not wait for a writer for ever.
-        close(open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC));
-        return false;
-    }
-    const bool written = write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(file);
-    return written;
-}
-
 // The second file is a FIFO nobody writes yet, so the batch waits there: the first file's line
 // must be out by then.
 TEST(BatchConvert, EachLineIsPrintedOnceItsFileIsDone)

@@ -3,10 +3,18 @@
 // descriptors that were closed at the start, names with control bytes, and --quiet.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
@@ -195,6 +203,102 @@ TEST(LostLines, ReadOnlyStandardOutputIsAWriteError)
 }
 
 #endif
+
+#if !defined(_WIN32)
+
+// Lines go out many at a time, and only whole: `info` of 1,000 files, each write on standard
+// output counted by tests/pnmhost/counted_writes (a console that took a write per character or
+// per line is what makes a Windows terminal slow). A run on a busy machine may take seconds, and
+// each 50 ms of it may flush once: the bound leaves room for that.
+TEST(ConsoleWrites, LinesGoOutManyAtATimeAndWhole)
+{
+    const std::string library = buildTopPath("libpnmhost_counted_writes.so");
+    if (!std::filesystem::exists(library)) GTEST_SKIP() << library << " is not built here";
+    writeInputs();
+    std::string list;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = in("f" + std::to_string(1000 + i) + ".pgm");
+        writeFixture(name, graymap);
+        list += name + "\n";
+        expected += name + ": P2 plain graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n";
+    }
+    writeFixture(in("list"), list);
+    const std::string counts = in("counts");
+    const PnmhostRun run = runPnmhostAfter("timeout -s KILL 120 env COUNTED_WRITES_FILE=" + counts +
+                                               " LD_PRELOAD=" + library,
+                                           "info --files-from " + in("list"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, "");
+    std::istringstream numbers(readFixture(counts));
+    long outputCalls = -1, outputPartial = -1, errorsCalls = -1, errorsPartial = -1;
+    numbers >> outputCalls >> outputPartial >> errorsCalls >> errorsPartial;
+    EXPECT_GE(outputCalls, 3);  // 81,000 bytes, never held more than 32 KiB at a time
+    EXPECT_LT(outputCalls, 100);
+    EXPECT_EQ(outputPartial, 0);
+    EXPECT_EQ(errorsCalls, 0);
+}
+
+// A finished line does not wait for the run to end: pnmhost waits on a FIFO (IN that nobody
+// writes yet) while the line of the file before it is out on the pipe.
+TEST(ConsoleWrites, AFinishedLineReachesThePipeWhilePnmhostWaits)
+{
+    struct WaitCase {
+        const char* command;
+        const char* firstLine;
+        const char* lastLine;
+    };
+    const WaitCase cases[] = {
+        {"info", "pnmhost_console/a.pgm: P2 plain graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n",
+         "pnmhost_console/fifo.pgm: P2 plain graymap, 1 x 1, maximum 255, 8 bits per pixel, image size 4\n"},
+        {"check", "pnmhost_console/a.pgm: fine: P2, 1 x 1, 1 rows decoded\n",
+         "pnmhost_console/fifo.pgm: fine: P2, 1 x 1, 1 rows decoded\n"},
+    };
+    for (const WaitCase& c : cases) {
+        writeInputs();
+        ASSERT_EQ(mkfifo(in("fifo.pgm").c_str(), 0600), 0);
+        int status = -1;
+        std::thread waiting([&] {
+            status = runPnmhostRedirected(std::string(c.command) + " " + in("a.pgm") + " " + in("fifo.pgm"),
+                                          "2>" + in("errors") + " | cat >" + in("lines"));
+        });
+        std::string early;
+        for (int wait = 0; wait < 200 && early != c.firstLine; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            early = readFixture(in("lines"));
+        }
+        // Written with a deadline: a pnmhost that never came to the FIFO fails the test instead of
+        // hanging it.
+        EXPECT_TRUE(writeIntoFifo(in("fifo.pgm").c_str(), graymap)) << c.command;
+        waiting.join();
+        EXPECT_EQ(early, c.firstLine) << c.command;
+        EXPECT_EQ(readFixture(in("lines")), std::string(c.firstLine) + c.lastLine) << c.command;
+        EXPECT_EQ(readFixture(in("errors")), "") << c.command;
+        EXPECT_EQ(status, 0) << c.command;
+    }
+}
+
+#endif
+
+// Standard output and standard error into one file (2>&1): the lines keep the order they were
+// printed in, good files' lines on one stream and broken ones' on the other.
+TEST(ConsoleWrites, BothStreamsInOneFileKeepTheirOrder)
+{
+    writeInputs();
+    writeFixture(in("broken.pgm"), broken);
+    std::string files;
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = in((i % 3 == 1 ? "broken" : "a") + std::string(".pgm"));
+        files += " " + name;
+        expected += i % 3 == 1 ? name + ": truncated at row 1 of 2: BadFormat (file ends inside a row)\n"
+                               : name + ": fine: P2, 1 x 1, 1 rows decoded\n";
+    }
+    const PnmhostRun run = runPnmhostWithErrors("check" + files);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, expected);
+}
 
 // A pixmap of its own for each file, so that a line written into the wrong file shows.
 std::string pixmap(int seed)

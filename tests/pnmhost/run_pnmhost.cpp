@@ -1,17 +1,21 @@
 #include "tests/pnmhost/run_pnmhost.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/support/test_folder.h"
 
 #if defined(_WIN32)
 #include "toolkit/host/wide_names.h"
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -147,3 +151,25 @@ void writeFixture(const std::string& name, const std::string& bytes)
     std::ofstream out(std::filesystem::u8path(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+#if !defined(_WIN32)
+
+bool writeIntoFifo(const char* fifo, const std::string& bytes)
+{
+    int file = -1;
+    for (int wait = 0; wait < 200 && file < 0; ++wait) {
+        // Without a reader the open fails at once (ENXIO) instead of waiting for one.
+        file = open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (file < 0) {
+        // A reader still on its way must not wait for a writer for ever.
+        close(open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        return false;
+    }
+    const bool written = write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(file);
+    return written;
+}
+
+#endif

@@ -40,3 +40,9 @@ inline std::string operator""_bytes(const char* text, std::size_t size)
 {
     return std::string(text, size);
 }
+
+#if !defined(_WIN32)
+// Writes `bytes` into the FIFO once a reader has opened it, waiting no more than ten seconds for
+// one. False when none came: then a reader that comes later finds the FIFO empty and ends.
+bool writeIntoFifo(const char* fifo, const std::string& bytes);
+#endif

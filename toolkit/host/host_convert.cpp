@@ -8,6 +8,7 @@
 #include "abi/host_bitmap.h"
 #include "platform/processor_features.h"
 #include "toolkit/host/gray_level.h"
+#include "toolkit/host/gray_row.h"
 #include "toolkit/host/host_image.h"
 
 #if defined(PROCESSOR_SSE2_CODE)
@@ -283,17 +284,19 @@ void convertRow(const RowPlan& plan, const std::uint8_t* row, std::uint8_t* out)
         packBits(width, out, [&](std::int32_t x) -> std::uint32_t { return plan.gray[row[x]]; });
         return;
     case RowMethod::colorToGray:
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-            out[x] = hostGrayLevel(p[0], p[1], p[2]);
+        grayLevels(row, static_cast<std::size_t>(width), out);
+        return;
+    case RowMethod::colorToBits: {
+        // The grays of a piece of the row at a time, a whole number of target bytes each.
+        constexpr std::int32_t piece = 256;
+        std::uint8_t grays[piece];
+        for (std::int32_t x = 0; x < width; x += piece) {
+            const std::int32_t count = width - x < piece ? width - x : piece;
+            grayLevels(row + static_cast<std::size_t>(x) * 3, static_cast<std::size_t>(count), grays);
+            packBits(count, out + x / 8, [&](std::int32_t k) -> std::uint32_t { return bitOf(grays[k]); });
         }
         return;
-    case RowMethod::colorToBits:
-        packBits(width, out, [&](std::int32_t x) -> std::uint32_t {
-            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-            return bitOf(hostGrayLevel(p[0], p[1], p[2]));
-        });
-        return;
+    }
     }
 }
 

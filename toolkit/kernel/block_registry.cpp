@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace imgkernel {
 
@@ -16,7 +16,7 @@ constexpr std::size_t rememberedReleases = 64;
 
 struct alignas(64) Shard {
     std::mutex lock;
-    std::unordered_set<std::uintptr_t> live;
+    std::unordered_map<std::uintptr_t, std::int32_t> live;  // address: size asked for
     std::uintptr_t released[rememberedReleases] = {};
     std::size_t nextRelease = 0;
 };
@@ -60,7 +60,7 @@ bool remembered(const Shard& shard, std::uintptr_t address)
 
 }  // namespace
 
-bool registerBlock(void* block)
+bool registerBlock(void* block, std::int32_t size)
 {
     Registry* const blocks = registry();
     if (blocks == nullptr) return false;
@@ -69,7 +69,7 @@ bool registerBlock(void* block)
     {
         std::lock_guard<std::mutex> guard(shard.lock);
         try {
-            shard.live.insert(address);
+            shard.live.insert_or_assign(address, size);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -95,6 +95,18 @@ BlockRelease unregisterBlock(void* block)
     }
     blocks->liveCount.fetch_sub(1, std::memory_order_relaxed);
     return BlockRelease::released;
+}
+
+std::int32_t registeredSize(const void* block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    // No registry yet: no block was ever registered.
+    Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    if (address == 0 || blocks == nullptr) return -1;
+    Shard& shard = shardOf(blocks, address);
+    std::lock_guard<std::mutex> guard(shard.lock);
+    const auto found = shard.live.find(address);
+    return found == shard.live.end() ? -1 : found->second;
 }
 
 std::int32_t liveBlockCount()

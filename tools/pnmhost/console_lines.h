@@ -2,7 +2,11 @@
 // and checked. A write the system refuses (a full disk, a reader that went away, a descriptor
 // open for reading only) is remembered, and finishConsole turns it into the line
 // "pnmhost: write error: No space left on device" and status 1, as ls does: a result that never
-// reached its reader is no success. How the console is written (buffered, say) changes here alone.
+// reached its reader is no success.
+// Both streams are held in full and written a batch of whole lines at a time, one system call
+// for the lines that are ready together (a Windows console otherwise takes a call for every
+// character): a finished line goes out within 50 ms, all at the end, and each stream's text
+// before the other's next text, so that a terminal or a 2>&1 file keeps the order of the lines.
 #pragma once
 
 #include <string>
@@ -19,7 +23,10 @@ void printLine(Console stream, const std::string& line);
 void printJsonLine(Console stream, const std::string& line);
 // `text` as it is: the help texts, a progress bar's redraw.
 void printText(Console stream, const std::string& text);
-// At the end of the run: closes a copy of each stream's descriptor, where a file system reports
-// what it could not store, then says on standard error what went wrong with standard output.
+// Writes out everything held now: before pnmhost ends by other means than finishConsole.
+void flushConsole();
+// At the end of the run: writes out what is held (and from then on every text at once), closes
+// a copy of each stream's descriptor, where a file system reports what it could not store, then
+// says on standard error what went wrong with standard output.
 // `status`, or ExitRefused when something printed was lost (a usage status stays as it is).
 ExitStatus finishConsole(ExitStatus status);
