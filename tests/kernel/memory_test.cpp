@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,50 @@ TEST(KernelMemory, FreesOfNoLiveBlockReleaseNothing)
     EXPECT_EQ(liveBlocks(), before);
 }
 
+// The host's question before it copies from a block the module hands it: the size asked for,
+// exactly (not what the heap rounded it to), from either allocator, while the block lives.
+TEST(KernelMemory, BlockSizeIsTheSizeAskedForWhileTheBlockLives)
+{
+    for (const std::int32_t size : {0, 1, 7, 4097, (64 << 20) + 3}) {
+        SCOPED_TRACE(size);
+        void* plain = kernelAlloc(size);
+        void* zeroed = kernelAllocZeroed(size, 0);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(zeroed, nullptr);
+        EXPECT_EQ(kernelBlockSize(plain), size);
+        EXPECT_EQ(kernelBlockSize(zeroed), size);
+        kernelFree(plain);
+        EXPECT_EQ(kernelBlockSize(plain), -1);
+        EXPECT_EQ(kernelBlockSize(zeroed), size);
+        kernelFree(zeroed);
+        EXPECT_EQ(kernelBlockSize(zeroed), -1);
+    }
+}
+
+// Anything but a live block answers -1, with the checks on: asking is no contract violation, so
+// a host may ask of any pointer a module hands it. Nothing is freed or counted by asking.
+TEST(KernelMemory, BlockSizeOfNoLiveBlockIsMinusOne)
+{
+    const std::int32_t before = liveBlocks();
+    auto* block = static_cast<unsigned char*>(kernelAlloc(32));
+    ASSERT_NE(block, nullptr);
+    void* heapBlock = std::malloc(32);  // the heap's own, not the kernel's
+    ASSERT_NE(heapBlock, nullptr);
+    int onTheStack = 0;
+    static const char inTheImage[] = "strip";
+    EXPECT_EQ(kernelBlockSize(nullptr), -1);
+    EXPECT_EQ(kernelBlockSize(&onTheStack), -1);
+    EXPECT_EQ(kernelBlockSize(inTheImage), -1);
+    EXPECT_EQ(kernelBlockSize(heapBlock), -1);
+    EXPECT_EQ(kernelBlockSize(block + 1), -1);
+    EXPECT_EQ(kernelBlockSize(block + 32), -1);
+    EXPECT_EQ(kernelBlockSize(block), 32);
+    EXPECT_EQ(liveBlocks(), before + 1);
+    std::free(heapBlock);
+    kernelFree(block);
+    EXPECT_EQ(liveBlocks(), before);
+}
+
 TEST(KernelMemory, ManyBlocksAreTrackedOneByOne)
 {
     const std::int32_t before = liveBlocks();
@@ -184,6 +229,10 @@ TEST(KernelMemory, ManyBlocksAreTrackedOneByOne)
     // Freed in another order than allocated.
     for (std::size_t i = 0; i < blocks.size(); i += 2) kernelFree(blocks[i]);
     EXPECT_EQ(liveBlocks(), before + 2500);
+    // Each block keeps its own size, whichever shard holds it and whatever its neighbours did.
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_EQ(kernelBlockSize(blocks[i]), i % 2 == 0 ? -1 : static_cast<std::int32_t>(i % 64)) << i;
+    }
     for (std::size_t i = 1; i < blocks.size(); i += 2) kernelFree(blocks[i]);
     EXPECT_EQ(liveBlocks(), before);
 }

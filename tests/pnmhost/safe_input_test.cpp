@@ -21,6 +21,7 @@
 #include "tests/pnmhost/other_user.h"
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
+#include "tests/support/test_folder.h"
 #include "tools/pnmhost/load_problem.h"
 
 namespace {
@@ -252,6 +253,50 @@ TEST(SafeInput, FileRewrittenInPlaceWhileReadNeverCrashes)
     stop = true;
     writer.join();
     std::printf("%d of 200 runs refused IN as changed while it was read\n", refusedAsChanged);
+}
+
+// IN rewritten in place at the load, after every fltInfo of it, in every run: the build's module
+// wrapped so that each fltLoad first writes other bytes over IN. A graymap of maximum 1 becomes a
+// bitmap of the same size and file length, with the same palette of two entries, so that only
+// the strip buffer (8 bytes a row where the host's rows hold 64) tells: each command that loads,
+// by each of pnmhost's ways of loading, refuses it as changed, reads past no buffer and saves
+// nothing. With the bytes unchanged the same module converts, so the wrapping is no refusal.
+TEST(SafeInput, GraymapRewrittenToABitmapAtTheLoadIsRefusedAsChanged)
+{
+    freshDirectory(folder);
+    const std::string graymap = "P5\n64 2\n1\n" + std::string(128, '\x01');
+    std::string bitmap = "P4\n64 2\n" + std::string(16, '\x0f');
+    bitmap.resize(graymap.size(), '\x11');
+    writeFixture(in("bitmap.pbm"), bitmap);
+    writeFixture(in("graymap.pgm"), graymap);
+    const std::string module = "--module " + buildTopPath("libpnmhost_rewriting_module.so") + " ";
+
+    writeFixture(in("in.pgm"), graymap);
+    const PnmhostRun unchanged = runPnmhostAfter("REWRITTEN_IN_BYTES=" + in("graymap.pgm"),
+                                                 module + "convert " + in("in.pgm") + " " + in("same.pgm"));
+    EXPECT_EQ(unchanged.errors, "");
+    EXPECT_EQ(unchanged.status, 0);
+    EXPECT_EQ(pnmSummary(in("same.pgm")), pnmSummary(in("graymap.pgm")));
+    std::remove(in("same.pgm").c_str());
+
+    freshDirectory(in("out"));
+    const std::string commands[] = {
+        "check " + in("in.pgm"),
+        "convert " + in("in.pgm") + " " + in("out.pgm"),      // streamed from load to save
+        "convert " + in("in.pgm") + " " + in("out.bmp"),      // the whole image, then a BMP
+        "convert --to P5 --out-dir " + in("out") + " " + in("in.pgm"),  // a batch
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        writeFixture(in("in.pgm"), graymap);
+        const PnmhostRun run = runPnmhostAfter("REWRITTEN_IN_BYTES=" + in("bitmap.pbm"), module + command);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, in("in.pgm") + ": refused: " + in("in.pgm") + " changed while it was read\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(readFixture(in("in.pgm")), bitmap);  // the load did find the bitmap
+    }
+    EXPECT_EQ(directoryEntries(folder), (std::vector<std::string>{"bitmap.pbm", "graymap.pgm", "in.pgm", "out/"}));
+    EXPECT_EQ(directoryEntries(in("out")), std::vector<std::string>{});
 }
 
 // Every IN is let go once done with: with room for 64 descriptors, a hundred files pass through

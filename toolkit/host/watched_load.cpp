@@ -1,9 +1,11 @@
 #include "toolkit/host/watched_load.h"
 
 #include "abi/filter_codes.h"
+#include "abi/host_bitmap.h"
 #include "toolkit/host/host_describe.h"
 #include "toolkit/host/host_load.h"
 #include "toolkit/host/protocol_check.h"
+#include "toolkit/kernel/imgkernel.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ std::int32_t storeStrip(std::uintptr_t callbackContext, HostBitmap* bitmap, void
                         std::int32_t, std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
 {
     auto* load = reinterpret_cast<RowLoad*>(callbackContext);
-    if (load->rowsReceived == 0 && !stripFitsDescription(*bitmap, *load->info)) {
+    if (!stripFitsDescription(*bitmap, *load->info, stripBuffer, rowCount)) {
         load->changed = true;
         return 0;
     }
@@ -73,13 +75,16 @@ bool loadSucceeded(const LoadOutcome& outcome)
     return outcome.infoResult == Success && outcome.loadResult == Success;
 }
 
-bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info)
+bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info, const void* stripBuffer,
+                          std::int32_t rowCount)
 {
     const bool hasPalette = bitmap.colorCount > 0;
     const bool wantsPalette = info.bitsPerPixel == 1 || info.bitsPerPixel == 8;
     const std::int32_t mostColors = info.bitsPerPixel == 1 ? 2 : 256;
+    const std::int64_t rowBytes = std::int64_t{rowCount} * hostRowStride(info.width, info.bitsPerPixel);
+    const std::int32_t bufferBytes = kernelBlockSize(stripBuffer);
     return bitmap.width == info.width && bitmap.height == info.height && hasPalette == wantsPalette &&
-           bitmap.colorCount <= mostColors;
+           bitmap.colorCount <= mostColors && bufferBytes >= 0 && bufferBytes >= rowBytes;
 }
 
 bool describedOtherwise(const FilterEntries& entries, const char* fileName, RuntimeContext* hostContext,

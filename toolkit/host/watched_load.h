@@ -33,10 +33,14 @@ LoadOutcome hostLoadWatched(const FilterEntries& entries, const char* fileName,
                             RuntimeContext* hostContext, HostImage* image, RowWatcher watcher);
 bool loadSucceeded(const LoadOutcome& outcome);
 
-// Whether the first strip's bitmap is still the image fltInfo described: the same size, and a
-// palette exactly where the depth has one (1 and 8 bits). Rows of another depth would not fit
-// the host's rows, so the load must stop before any is copied.
-bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info);
+// Whether a strip is still of the image fltInfo described, asked of every strip before any of its
+// rows is copied: the bitmap of the same size, with a palette exactly where the depth has one (1
+// and 8 bits), and a strip buffer (a block the module took from the kernel) that holds rowCount
+// of the host's rows at the described depth. Rows of another depth would not fit the host's rows;
+// a file rewritten to a smaller depth of the same palette and size shows only in the buffer,
+// which the host would read past. A buffer the kernel does not know as a live block is refused.
+bool stripFitsDescription(const HostBitmap& bitmap, const FileInfo& info, const void* stripBuffer,
+                          std::int32_t rowCount);
 // After a load that failed before its first row: whether fltInfo now describes the file
 // otherwise than `before`, which tells a file changed under the load from one that is broken.
 bool describedOtherwise(const FilterEntries& entries, const char* fileName, RuntimeContext* hostContext,

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace imgkernel {
 
@@ -16,7 +16,7 @@ constexpr std::size_t rememberedReleases = 64;
 
 struct alignas(64) Shard {
     std::mutex lock;
-    std::unordered_set<std::uintptr_t> live;
+    std::unordered_map<std::uintptr_t, std::int32_t> live;  // address: size asked for
     std::uintptr_t released[rememberedReleases] = {};
     std::size_t nextRelease = 0;
 };
@@ -27,16 +27,27 @@ struct Registry {
 };
 
 // Never destroyed: threads and the module may still free blocks while the process exits.
-Registry& registry()
+std::atomic<Registry*> registryInstance{nullptr};
+
+// The registry, made by the first allocation that finds memory for it; null while none has. It
+// is made here, by whichever allocation comes first, and it must never throw: the kernel's
+// callers are C, and the module calls the allocators with its locks held, so an exception here
+// would leave those locks taken by a thread that goes on, or ends, without them.
+Registry* registry()
 {
-    static Registry* const instance = new Registry;
-    return *instance;
+    Registry* instance = registryInstance.load(std::memory_order_acquire);
+    if (instance != nullptr) return instance;
+    auto* made = new (std::nothrow) Registry;
+    if (made == nullptr) return nullptr;
+    if (registryInstance.compare_exchange_strong(instance, made, std::memory_order_acq_rel)) return made;
+    delete made;  // another thread's came first
+    return instance;
 }
 
-Shard& shardOf(std::uintptr_t address)
+Shard& shardOf(Registry* registry, std::uintptr_t address)
 {
     // Heap blocks are 8-byte aligned at least; the bits above tell neighbours apart.
-    return registry().shards[(static_cast<std::uint32_t>(address >> 3) * 2654435761u) >> 26];
+    return registry->shards[(static_cast<std::uint32_t>(address >> 3) * 2654435761u) >> 26];
 }
 
 bool remembered(const Shard& shard, std::uintptr_t address)
@@ -49,27 +60,31 @@ bool remembered(const Shard& shard, std::uintptr_t address)
 
 }  // namespace
 
-bool registerBlock(void* block)
+bool registerBlock(void* block, std::int32_t size)
 {
+    Registry* const blocks = registry();
+    if (blocks == nullptr) return false;
     const auto address = reinterpret_cast<std::uintptr_t>(block);
-    Shard& shard = shardOf(address);
+    Shard& shard = shardOf(blocks, address);
     {
         std::lock_guard<std::mutex> guard(shard.lock);
         try {
-            shard.live.insert(address);
+            shard.live.insert_or_assign(address, size);
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
-    registry().liveCount.fetch_add(1, std::memory_order_relaxed);
+    blocks->liveCount.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 BlockRelease unregisterBlock(void* block)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(block);
-    if (address == 0) return BlockRelease::neverAllocated;
-    Shard& shard = shardOf(address);
+    // No registry yet: no block was ever registered.
+    Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    if (address == 0 || blocks == nullptr) return BlockRelease::neverAllocated;
+    Shard& shard = shardOf(blocks, address);
     {
         std::lock_guard<std::mutex> guard(shard.lock);
         if (shard.live.erase(address) == 0) {
@@ -78,13 +93,26 @@ BlockRelease unregisterBlock(void* block)
         shard.released[shard.nextRelease] = address;
         shard.nextRelease = (shard.nextRelease + 1) % rememberedReleases;
     }
-    registry().liveCount.fetch_sub(1, std::memory_order_relaxed);
+    blocks->liveCount.fetch_sub(1, std::memory_order_relaxed);
     return BlockRelease::released;
+}
+
+std::int32_t registeredSize(const void* block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    // No registry yet: no block was ever registered.
+    Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    if (address == 0 || blocks == nullptr) return -1;
+    Shard& shard = shardOf(blocks, address);
+    std::lock_guard<std::mutex> guard(shard.lock);
+    const auto found = shard.live.find(address);
+    return found == shard.live.end() ? -1 : found->second;
 }
 
 std::int32_t liveBlockCount()
 {
-    return registry().liveCount.load(std::memory_order_relaxed);
+    const Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    return blocks == nullptr ? 0 : blocks->liveCount.load(std::memory_order_relaxed);
 }
 
 }  // namespace imgkernel

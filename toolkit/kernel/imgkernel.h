@@ -25,6 +25,13 @@ struct KernelCounters {
 };
 
 extern "C" {
+// Ordinal 200, for the host: the size a live block of either allocator was asked for (0 for a
+// block of size 0, which still holds one byte), or -1 for anything that is no live block (null,
+// a freed block, an address inside a block or from elsewhere), which is an answer, not a contract
+// violation. The host holds a strip buffer the module hands it to this before it copies rows out.
+// Not one of the module's imports (1 to 13).
+KERNEL_API std::int32_t kernelBlockSize(const void* block);
+
 // Ordinal 100.
 KERNEL_API void kernelTestCounters(KernelCounters* counters);
 // Ordinal 101: sets every count back to 0 (liveBlocks and openHandles are kept: they describe

@@ -27,9 +27,9 @@ std::size_t blockSize(std::int32_t size)
 
 // A block the registry cannot hold goes back to the heap: a block it does not know could never
 // be freed.
-void* registered(void* block)
+void* registered(void* block, std::int32_t size)
 {
-    if (block == nullptr || imgkernel::registerBlock(block)) return block;
+    if (block == nullptr || imgkernel::registerBlock(block, size)) return block;
     std::free(block);
     return nullptr;
 }
@@ -49,14 +49,14 @@ void* kernelAlloc(std::int32_t size)
     if (negativeSize(size, "kernelAlloc") || nextAllocationFails()) return nullptr;
     void* block = std::malloc(blockSize(size));
     if (block != nullptr && allocationFill >= 0) std::memset(block, allocationFill, blockSize(size));
-    return registered(block);
+    return registered(block, size);
 }
 
 // The flags select nothing in this kernel: every block comes from the same heap.
 void* kernelAllocZeroed(std::int32_t size, std::int32_t)
 {
     if (negativeSize(size, "kernelAllocZeroed") || nextAllocationFails()) return nullptr;
-    return registered(std::calloc(blockSize(size), 1));
+    return registered(std::calloc(blockSize(size), 1), size);
 }
 
 // Only a live block goes back to the heap: whatever else the caller hands in stays untouched.
@@ -73,6 +73,11 @@ void kernelFree(void* block)
     } else {
         imgkernel::contractViolation("kernelFree", "block 0x%" PRIxPTR " was never allocated", address);
     }
+}
+
+std::int32_t kernelBlockSize(const void* block)
+{
+    return imgkernel::registeredSize(block);
 }
 
 void kernelTestFailAllocations(std::int32_t skip, std::int32_t count)

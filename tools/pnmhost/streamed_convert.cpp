@@ -53,7 +53,7 @@ struct StreamedLoad {
     std::thread saver;
     std::int32_t rowsReceived;
     bool stoppedBySave;  // the save ended before the load, and the load was told to stop
-    bool changed;        // the first strip was not of the image fltInfo described
+    bool changed;        // a strip was not of the image fltInfo described
     bool saverRefused;   // the system gave no second thread, and the load was told to stop
     // Levels scaled on their way to the save (null: kept): the save's palette, or each row of a
     // pixmap through a row of this load's own, since the strip is the module's.
@@ -118,8 +118,7 @@ std::int32_t pipeStrip(std::uintptr_t callbackContext, HostBitmap*, void* stripB
                        std::int32_t firstRow, std::int32_t rowCount, std::uintptr_t)
 {
     auto* load = reinterpret_cast<StreamedLoad*>(callbackContext);
-    if (load->rowsReceived == 0 && !load->saver.joinable() &&
-        !stripFitsDescription(load->record.bitmap, *load->info)) {
+    if (!stripFitsDescription(load->record.bitmap, *load->info, stripBuffer, rowCount)) {
         load->changed = true;
         return 0;
     }
