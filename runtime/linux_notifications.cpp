@@ -53,8 +53,11 @@ __attribute__((destructor)) void deliverProcessDetach()
 
 }  // namespace
 
-void requestThreadDetach()
+bool requestThreadDetach() noexcept
 {
-    if (!threadEndKeyMade || pthread_getspecific(threadEndKey) != nullptr) return;
-    pthread_setspecific(threadEndKey, GetModuleHandleA(nullptr));
+    // Without the key (the process had no key left at load) no thread's end is ever delivered;
+    // the module then works as before, its contexts kept until the unload.
+    if (!threadEndKeyMade) return true;
+    if (pthread_getspecific(threadEndKey) != nullptr) return true;
+    return pthread_setspecific(threadEndKey, GetModuleHandleA(nullptr)) == 0;
 }

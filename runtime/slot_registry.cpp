@@ -23,7 +23,7 @@ SlotEntry* slotFindEntry(ThreadSlot* slot)
     return nullptr;
 }
 
-SlotKey slotCreate(SlotDestructor destructor)
+SlotKey slotCreate(SlotDestructor destructor) noexcept
 {
     takeSpinLock(&registryLock);
     auto* slot = static_cast<ThreadSlot*>(kernelAllocZeroed(sizeof(ThreadSlot), 1));
@@ -39,8 +39,12 @@ SlotKey slotCreate(SlotDestructor destructor)
     return reinterpret_cast<SlotKey>(slot);
 }
 
-std::int32_t slotSetValue(SlotKey key, std::uintptr_t value)
+std::int32_t slotSetValue(SlotKey key, std::uintptr_t value) noexcept
 {
+    // The thread's values are released when it ends, so its end is asked for before anything is
+    // stored: a value whose release cannot be asked for is not stored at all. Its entry would
+    // outlive the thread, and a later thread given the same identifier would take it for its own.
+    if (!requestThreadDetach()) return 0;
     takeSpinLock(&registryLock);
     ThreadSlot* slot = registryHead != nullptr ? slotContains(key) : nullptr;
     if (slot == nullptr) {
@@ -61,12 +65,10 @@ std::int32_t slotSetValue(SlotKey key, std::uintptr_t value)
     }
     entry->value = value;
     releaseSpinLock(&registryLock);
-    // The thread's values are released when it ends.
-    requestThreadDetach();
     return 1;
 }
 
-std::uintptr_t slotGetValue(SlotKey key)
+std::uintptr_t slotGetValue(SlotKey key) noexcept
 {
     takeSpinLock(&registryLock);
     std::uintptr_t value = 0;

@@ -42,7 +42,7 @@ void releaseSlot(ThreadSlot* slot)
 
 }  // namespace
 
-std::int32_t slotDestroy(SlotKey key)
+std::int32_t slotDestroy(SlotKey key) noexcept
 {
     takeSpinLock(&registryLock);
     ThreadSlot* slot = registryHead != nullptr ? slotContains(key) : nullptr;
@@ -56,7 +56,7 @@ std::int32_t slotDestroy(SlotKey key)
     return 1;
 }
 
-void slotDetach(bool all)
+void slotDetach(bool all) noexcept
 {
     takeSpinLock(&registryLock);
     if (all) {

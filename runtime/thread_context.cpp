@@ -71,7 +71,7 @@ void dropEmptyContextKey()
 
 }  // namespace
 
-std::int32_t createThreadContext()
+std::int32_t createThreadContext() noexcept
 {
     takeContextLock();
     if (liveContextCount == 0) {
@@ -127,7 +127,7 @@ void initContextDefaults(RuntimeContext* record)
     GetTempPathA(tempPathSize, record->tempPath);
 }
 
-std::int32_t importHostSettings(const RuntimeContext* hostContext)
+std::int32_t importHostSettings(const RuntimeContext* hostContext) noexcept
 {
     if (hostContext == nullptr) return 1;
     takeContextLock();
@@ -156,7 +156,7 @@ std::int32_t importHostSettings(const RuntimeContext* hostContext)
     return 1;
 }
 
-void destroyThreadContext(std::uintptr_t record)
+void destroyThreadContext(std::uintptr_t record) noexcept
 {
     takeContextLock();
     // Before the record goes: no thread may find it in its cache afterwards.

@@ -27,16 +27,27 @@ struct Registry {
 };
 
 // Never destroyed: threads and the module may still free blocks while the process exits.
-Registry& registry()
+std::atomic<Registry*> registryInstance{nullptr};
+
+// The registry, made by the first allocation that finds memory for it; null while none has. It
+// is made here, by whichever allocation comes first, and it must never throw: the kernel's
+// callers are C, and the module calls the allocators with its locks held, so an exception here
+// would leave those locks taken by a thread that goes on, or ends, without them.
+Registry* registry()
 {
-    static Registry* const instance = new Registry;
-    return *instance;
+    Registry* instance = registryInstance.load(std::memory_order_acquire);
+    if (instance != nullptr) return instance;
+    auto* made = new (std::nothrow) Registry;
+    if (made == nullptr) return nullptr;
+    if (registryInstance.compare_exchange_strong(instance, made, std::memory_order_acq_rel)) return made;
+    delete made;  // another thread's came first
+    return instance;
 }
 
-Shard& shardOf(std::uintptr_t address)
+Shard& shardOf(Registry* registry, std::uintptr_t address)
 {
     // Heap blocks are 8-byte aligned at least; the bits above tell neighbours apart.
-    return registry().shards[(static_cast<std::uint32_t>(address >> 3) * 2654435761u) >> 26];
+    return registry->shards[(static_cast<std::uint32_t>(address >> 3) * 2654435761u) >> 26];
 }
 
 bool remembered(const Shard& shard, std::uintptr_t address)
@@ -51,8 +62,10 @@ bool remembered(const Shard& shard, std::uintptr_t address)
 
 bool registerBlock(void* block, std::int32_t size)
 {
+    Registry* const blocks = registry();
+    if (blocks == nullptr) return false;
     const auto address = reinterpret_cast<std::uintptr_t>(block);
-    Shard& shard = shardOf(address);
+    Shard& shard = shardOf(blocks, address);
     {
         std::lock_guard<std::mutex> guard(shard.lock);
         try {
@@ -61,15 +74,17 @@ bool registerBlock(void* block, std::int32_t size)
             return false;
         }
     }
-    registry().liveCount.fetch_add(1, std::memory_order_relaxed);
+    blocks->liveCount.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 BlockRelease unregisterBlock(void* block)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(block);
-    if (address == 0) return BlockRelease::neverAllocated;
-    Shard& shard = shardOf(address);
+    // No registry yet: no block was ever registered.
+    Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    if (address == 0 || blocks == nullptr) return BlockRelease::neverAllocated;
+    Shard& shard = shardOf(blocks, address);
     {
         std::lock_guard<std::mutex> guard(shard.lock);
         if (shard.live.erase(address) == 0) {
@@ -78,15 +93,17 @@ BlockRelease unregisterBlock(void* block)
         shard.released[shard.nextRelease] = address;
         shard.nextRelease = (shard.nextRelease + 1) % rememberedReleases;
     }
-    registry().liveCount.fetch_sub(1, std::memory_order_relaxed);
+    blocks->liveCount.fetch_sub(1, std::memory_order_relaxed);
     return BlockRelease::released;
 }
 
 std::int32_t registeredSize(const void* block)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(block);
-    if (address == 0) return -1;
-    Shard& shard = shardOf(address);
+    // No registry yet: no block was ever registered.
+    Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    if (address == 0 || blocks == nullptr) return -1;
+    Shard& shard = shardOf(blocks, address);
     std::lock_guard<std::mutex> guard(shard.lock);
     const auto found = shard.live.find(address);
     return found == shard.live.end() ? -1 : found->second;
@@ -94,7 +111,8 @@ std::int32_t registeredSize(const void* block)
 
 std::int32_t liveBlockCount()
 {
-    return registry().liveCount.load(std::memory_order_relaxed);
+    const Registry* const blocks = registryInstance.load(std::memory_order_acquire);
+    return blocks == nullptr ? 0 : blocks->liveCount.load(std::memory_order_relaxed);
 }
 
 }  // namespace imgkernel

@@ -3,6 +3,7 @@
 #include "toolkit/kernel/file_access.h"
 
 #if defined(_WIN32)
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -35,7 +36,14 @@ int fileOpen(const char* name, const OpenRequest& request)
     // always took it, in that code page.
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
     if (length <= 0) return _open(name, flags, permission);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    // The caller is C: no room for the wide name is a failed open, never an exception.
+    std::wstring wide;
+    try {
+        wide.assign(static_cast<std::size_t>(length), L'\0');
+    } catch (...) {
+        errno = ENOMEM;
+        return -1;
+    }
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &wide[0], length);
     return _wopen(wide.c_str(), flags, permission);
 }

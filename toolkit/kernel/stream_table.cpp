@@ -1,6 +1,7 @@
 #include "toolkit/kernel/stream_table.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -25,10 +26,19 @@ struct StreamTable {
 };
 
 // Never destroyed: a host or module may still close its streams while the process exits.
-StreamTable& table()
+std::atomic<StreamTable*> tableInstance{nullptr};
+
+// The table, made by the first open that finds memory for it; null while none has. Made without
+// throwing: an open that finds no memory fails as a C caller expects, with -1.
+StreamTable* table()
 {
-    static StreamTable* const instance = new StreamTable;
-    return *instance;
+    StreamTable* instance = tableInstance.load(std::memory_order_acquire);
+    if (instance != nullptr) return instance;
+    auto* made = new (std::nothrow) StreamTable;
+    if (made == nullptr) return nullptr;
+    if (tableInstance.compare_exchange_strong(instance, made, std::memory_order_acq_rel)) return made;
+    delete made;  // another thread's came first
+    return instance;
 }
 
 // The slots by handle, read by every operation on every stream. Null: not made yet; a block is
@@ -40,7 +50,9 @@ alignas(64) std::atomic<SlotBlock*> slotBlocks[blockCount];
 
 std::int32_t reserveHandle()
 {
-    StreamTable& streams = table();
+    StreamTable* const made = table();
+    if (made == nullptr) return -1;
+    StreamTable& streams = *made;
     std::lock_guard<std::mutex> guard(streams.lock);
     std::size_t handle = 0;
     while (handle < streams.taken.size() && streams.taken[handle]) ++handle;
@@ -63,7 +75,10 @@ std::int32_t reserveHandle()
 
 void releaseHandle(std::int32_t handle)
 {
-    StreamTable& streams = table();
+    // No table yet: no handle was ever reserved.
+    StreamTable* const made = tableInstance.load(std::memory_order_acquire);
+    if (made == nullptr) return;
+    StreamTable& streams = *made;
     std::lock_guard<std::mutex> guard(streams.lock);
     if (handle >= 0 && static_cast<std::size_t>(handle) < streams.taken.size()) {
         streams.taken[static_cast<std::size_t>(handle)] = false;

@@ -148,14 +148,6 @@ void printText(Console stream, const std::string& text)
     print(stream, text);
 }
 
-void flushConsole()
-{
-    ConsoleState& state = console();
-    const std::lock_guard<std::mutex> held(state.lock);
-    writeHeld(state, 0);
-    writeHeld(state, 1);
-}
-
 ExitStatus finishConsole(ExitStatus status)
 {
     ConsoleState& state = console();

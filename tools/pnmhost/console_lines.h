@@ -23,8 +23,6 @@ void printLine(Console stream, const std::string& line);
 void printJsonLine(Console stream, const std::string& line);
 // `text` as it is: the help texts, a progress bar's redraw.
 void printText(Console stream, const std::string& text);
-// Writes out everything held now: before pnmhost ends by other means than finishConsole.
-void flushConsole();
 // At the end of the run: writes out what is held (and from then on every text at once), closes
 // a copy of each stream's descriptor, where a file system reports what it could not store, then
 // says on standard error what went wrong with standard output.
