@@ -2,6 +2,7 @@
 // lacks, so the next row's first byte is never consumed.
 #include <cstring>
 
+#include "pnm/bitmap_blocks.h"
 #include "pnm/clamp_samples.h"
 #include "pnm/codec.h"
 #include "pnm/complement.h"
@@ -61,6 +62,52 @@ __attribute__((noinline)) const std::uint8_t* takeBitmapPixels(const std::uint8_
     return next;
 }
 
+#if defined(PROCESSOR_SSE2_CODE)
+// Sixteen bytes at a time while sixteen are at hand: a block of nothing but "0", "1" and
+// separators is taken at once; any other block, and the bytes short of a whole block at the end,
+// go through takeBitmapPixels, which stops at a "#" as ever. The pending pixels stand at the top
+// of a word, the first highest, so that a block's sixteen join them with one shift. The stack
+// pointer is realigned on entry, since a caller built for 4-byte alignment may call in.
+__attribute__((target("sse2"), force_align_arg_pointer)) const std::uint8_t* takeBitmapBlocksSse2(
+    const std::uint8_t* next, const std::uint8_t* end, BitmapRowBits* state)
+{
+    while (end - next >= 16) {
+        std::uint8_t* byte = state->byte;
+        std::uint32_t pending = state->bits << 24;
+        std::uint32_t count = static_cast<std::uint32_t>(7 - __builtin_ctz(state->bit));
+        for (; end - next >= 16; next += 16) {
+            const BitmapBlock block = pnmTakeBitmapBlock(next);
+            if (block.taken < 0) break;
+            if (block.taken == 0) continue;
+            const auto taken = static_cast<std::uint32_t>(block.taken);
+            const std::uint32_t pixels = block.pixels;
+            // At most 7 pending and 16 taken: the word holds them all.
+            pending |= pixels << (32 - count - taken);
+            count += taken;
+            for (; count >= 8; count -= 8) {
+                *byte++ = static_cast<std::uint8_t>(pending >> 24);
+                pending <<= 8;
+            }
+        }
+        *state = BitmapRowBits{byte, 0x80u >> count, pending >> 24};
+        if (end - next < 16) break;
+        const std::uint8_t* const blockEnd = next + 16;
+        next = takeBitmapPixels(next, blockEnd, state);
+        if (next != blockEnd) return next;
+    }
+    return takeBitmapPixels(next, end, state);
+}
+#endif
+
+// The pixels among the bytes from `next` up to a "#" or `end`, as takeBitmapPixels takes them.
+inline const std::uint8_t* takeBitmapText(const std::uint8_t* next, const std::uint8_t* end, BitmapRowBits* state)
+{
+#if defined(PROCESSOR_SSE2_CODE)
+    if (pnmTakeBitmapPixelsBlockwise && processorHasSse2()) return takeBitmapBlocksSse2(next, end, state);
+#endif
+    return takeBitmapPixels(next, end, state);
+}
+
 std::int32_t completePixels(const BitmapRowBits& state, const std::uint8_t* row)
 {
     return static_cast<std::int32_t>(state.byte - row) * 8 + (7 - __builtin_ctz(state.bit));
@@ -85,7 +132,7 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
                 next = skipComment(next, end);
                 inComment = next == nullptr;
             } else {
-                next = takeBitmapPixels(next, end, &state);
+                next = takeBitmapText(next, end, &state);
                 if (next < end) {
                     inComment = true;
                     ++next;
@@ -212,6 +259,7 @@ std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, con
 }  // namespace
 
 bool pnmTakeShortSamplesWordwise = true;
+bool pnmTakeBitmapPixelsBlockwise = true;
 
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer)
 {
