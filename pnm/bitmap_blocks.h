@@ -54,17 +54,18 @@ __attribute__((target("sse2"), always_inline)) inline BitmapBlock pnmTakeBitmapB
     const auto whiteMask = static_cast<std::uint32_t>(_mm_movemask_epi8(whites));
     const auto digitMask = static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
     if ((digitMask | static_cast<std::uint32_t>(_mm_movemask_epi8(separators))) != 0xFFFF) return {0, -1};
-    if (digitMask == 0xFFFF) {
-        return {static_cast<std::uint32_t>(reversedBits.of[whiteMask & 0xFF]) << 8 | reversedBits.of[whiteMask >> 8],
-                16};
+    // Each separator's bit taken out of the whites, from the last one back, so that the places
+    // of the ones still to go stay as they were; blocks of pixels hold few separators, if any.
+    std::uint32_t whitePixels = whiteMask;
+    std::int32_t taken = 16;
+    for (std::uint32_t separatorsLeft = ~digitMask & 0xFFFF; separatorsLeft != 0; --taken) {
+        const std::uint32_t below = (1u << (31 - __builtin_clz(separatorsLeft))) - 1;
+        whitePixels = (whitePixels & below) | ((whitePixels >> 1) & ~below);
+        separatorsLeft &= below;
     }
-    // Separators among the digits: the digits' bits gathered in order.
-    BitmapBlock taken{0, 0};
-    for (std::uint32_t left = digitMask; left != 0; left &= left - 1) {
-        taken.pixels = taken.pixels << 1 | ((whiteMask >> __builtin_ctz(left)) & 1);
-        ++taken.taken;
-    }
-    return taken;
+    const std::uint32_t reversed =
+        static_cast<std::uint32_t>(reversedBits.of[whitePixels & 0xFF]) << 8 | reversedBits.of[whitePixels >> 8];
+    return {reversed >> (16 - taken), taken};
 }
 #endif
 
