@@ -36,8 +36,10 @@ TEST(HostGrayRow, BlockPathEqualsOneAtATimeForEveryColourInEveryLane)
     constexpr std::size_t plane = 1u << 16;
     std::vector<std::uint8_t> planeColours(3 * plane);
     std::vector<std::uint8_t> expected(plane);
-    std::vector<std::uint8_t> sourceBytes(16 + 3 * (grayBlockColors + plane));
-    std::vector<std::uint8_t> outBytes(16 + grayBlockColors + plane);
+    // Room for the boundary, the shift others, the shift bytes the run starts late and the plane:
+    // the source ends at most 15 + 4 x 15 + 3 x plane bytes in, the output 15 + 2 x 15 + plane.
+    std::vector<std::uint8_t> sourceBytes(16 + 4 * grayBlockColors + 3 * plane);
+    std::vector<std::uint8_t> outBytes(16 + 2 * grayBlockColors + plane);
     std::uint8_t* const source = onBoundary(sourceBytes);
     std::uint8_t* const out = onBoundary(outBytes);
     std::uint32_t wrong = 0;

@@ -53,10 +53,11 @@ std::int32_t refusedWrites(const StreamCounts& counts)
     return counts.failedWrites + counts.failedCloses;
 }
 
-SaveWrites saveWritesSince(const StreamCounts& counts, std::int32_t failedBefore)
+SaveWrites saveWritesSince(const StreamCounts& counts, std::int32_t failedBefore, std::int32_t failedOpensBefore)
 {
     const bool refused = refusedWrites(counts) != failedBefore;
-    return SaveWrites{refused, refused ? counts.writeError : 0};
+    const bool openLackedMemory = counts.failedOpens != failedOpensBefore && counts.openLackedMemory;
+    return SaveWrites{refused, refused ? counts.writeError : 0, openLackedMemory};
 }
 
 ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std::int32_t result,
@@ -69,7 +70,9 @@ ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std:
     if (result != Success) {
         const int error = writes.error != 0 ? writeErrorAt(target->savePath, writes.error) : 0;
         abandonOutput(target);
-        if (result == Failure) return ConvertOutcome{false, outOfMemoryLine(task.out, "not saved"), true};
+        if (result == Failure || (result == OpenFailed && writes.openLackedMemory)) {
+            return ConvertOutcome{false, outOfMemoryLine(task.out, "not saved"), true};
+        }
         const std::string meaning = error != 0 ? systemReasonFor(error) : resultMeaning(result);
         return ConvertOutcome{false, refusalLine(task.out, "not saved", result, meaning.c_str())};
     }
@@ -132,12 +135,13 @@ ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask
         const std::int32_t bitsPerPixel = bitsPerPixelForFormatCode(formatCode);
         startProgress(&bar, progress, "saving " + task.out);
         const std::int32_t failedBefore = refusedWrites(*counts);
+        const std::int32_t saveOpensBefore = counts->failedOpens;
         SaveStreams saveStreams;
         initSaveStreams(*hostContext, target, &saveStreams);
         const std::int32_t result = hostSaveWatched(entries, target.savePath.c_str(), formatCode, bitsPerPixel,
                                                     &saveStreams.context, &image, progressWatcher(&bar, "rows"));
         finishProgress(&bar);
-        return withNote(endConversion(task, &target, result, saveWritesSince(*counts, failedBefore),
+        return withNote(endConversion(task, &target, result, saveWritesSince(*counts, failedBefore, saveOpensBefore),
                                       magicForFormatCode(formatCode), image.record.bitmap.width,
                                       image.record.bitmap.height, bitsPerPixel),
                         levelsNote);

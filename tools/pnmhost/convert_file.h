@@ -33,10 +33,12 @@ struct ConvertOutcome {
 };
 
 // What the system said of a save's writes: whether it refused one (a write or the close's last
-// flush), and its errno (0 when it gave none).
+// flush), and its errno (0 when it gave none); and whether the save's open failed for want of
+// memory (the kernel's stream buffer), which a batch tries again as it does a load that lacked it.
 struct SaveWrites {
     bool refused;
     int error;
+    bool openLackedMemory = false;
 };
 
 // The module reads and writes through hostContext, whose table forwards into `counts`: the
@@ -70,5 +72,5 @@ ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std:
                              std::int32_t height, std::int32_t bitsPerPixel);
 // What `counts` say of the writes since the save began, when it refused `failedBefore` (failed
 // writes and closes together).
-SaveWrites saveWritesSince(const StreamCounts& counts, std::int32_t failedBefore);
+SaveWrites saveWritesSince(const StreamCounts& counts, std::int32_t failedBefore, std::int32_t failedOpensBefore);
 std::int32_t refusedWrites(const StreamCounts& counts);

@@ -108,7 +108,7 @@ void runSave(StreamedSave* save) noexcept
     request.beginConvert = beginStreamed;
     request.convertStrip = convertStreamed;
     save->result = hostCallSave(save->entries->saveEntry, &request);
-    save->writes = saveWritesSince(counts, 0);
+    save->writes = saveWritesSince(counts, 0, 0);
     endReading(save->pipe);
 }
 
