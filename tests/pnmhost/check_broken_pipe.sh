@@ -11,18 +11,7 @@
 # Everything stays in DIR, which is made afresh and removed when the check passes.
 set -uo pipefail
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 BUILD_DIR DIR [WINE_RUN]" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-dir=$2
-wine_run=${3:-}
-
-fail() {
-    echo "$0: FAILED: $*" >&2
-    exit 1
-}
+. "$(dirname "$0")/check_start.sh" "$@"
 
 pnmhost() {
     if [ -n "$wine_run" ]; then
