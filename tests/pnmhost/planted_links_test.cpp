@@ -4,6 +4,8 @@
 // Run as root and as another user, in a shared folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "tests/pnmhost/other_user.h"
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -133,6 +136,29 @@ const LinkCase linkCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLink, testing::ValuesIn(linkCases),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.label); });
+
+// A device or FIFO as OUT is opened again at the commit, when the save is complete: a name that
+// another user swapped meanwhile for a link (here: at the save's start, by a module file that
+// wraps the build's module) leads elsewhere then. The file opened is held to the one looked at,
+// and nothing is written before: the link's target stays as it was, and OUT is said to have
+// changed.
+TEST(SwappedOut, ALinkPutInAFifosPlaceDuringTheSaveIsNotWrittenThrough)
+{
+    freshDirectory(folder);
+    writeFixture(in("in.pgm"), image);
+    const std::string victim = "P5\n1 1\n255\n\x7f";
+    writeFixture(in("victim.pgm"), victim);
+    ASSERT_EQ(mkfifo(in("out").c_str(), 0600), 0);
+    const std::string module = "--module " + buildTopPath("libpnmhost_rewriting_module.so") + " ";
+    const PnmhostRun run = runPnmhostAfter("SWAPPED_OUT=" + in("out") + " SWAPPED_OUT_TARGET=victim.pgm",
+                                           module + "convert --to P5 " + in("in.pgm") + " " + in("out"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, in("out") + ": not saved: " + in("out") +
+                              " is no longer the file it was when the save began; not written\n");
+    EXPECT_EQ(readFixture(in("victim.pgm")), victim);
+    std::filesystem::remove_all(folder);
+}
 
 #endif
 

@@ -2,7 +2,9 @@
 // writes the bytes of the file REWRITTEN_IN_BYTES names over the file it was asked to load, in
 // place, and only then lets the module load it. That is a user rewriting IN while pnmhost reads
 // it, at the one moment that matters (after every fltInfo of it, before the load's own open), in
-// every run. The entries are the module's own, libpnmfilter.so beside this file.
+// every run. With SWAPPED_OUT and SWAPPED_OUT_TARGET set, each fltSave first puts a link to the
+// target in the place of the name SWAPPED_OUT gives: a user swapping OUT for a link while pnmhost
+// saves. Without either setting an entry is the module's own, libpnmfilter.so beside this file.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,12 +77,15 @@ std::int32_t fltInfo(InfoRequest* request)
 std::int32_t fltLoad(LoadRequest* request)
 {
     const char* replacement = std::getenv("REWRITTEN_IN_BYTES");
-    if (realEntries().load == nullptr || replacement == nullptr) return Failure;
-    if (!rewrite(request->fileName, bytesOf(replacement))) return Failure;
+    if (realEntries().load == nullptr) return Failure;
+    if (replacement != nullptr && !rewrite(request->fileName, bytesOf(replacement))) return Failure;
     return realEntries().load(request);
 }
 
 std::int32_t fltSave(SaveRequest* request)
 {
+    const char* out = std::getenv("SWAPPED_OUT");
+    const char* target = std::getenv("SWAPPED_OUT_TARGET");
+    if (out != nullptr && target != nullptr && (unlink(out) != 0 || symlink(target, out) != 0)) return Failure;
     return realEntries().save != nullptr ? realEntries().save(request) : Failure;
 }

@@ -41,7 +41,21 @@ std::string followLinks(const std::string& path, bool* throughProcess, bool* pla
 
 void keepModeAndOwner(const OutputTarget&) {}
 
+// Windows's status calls give no file identity, and pnmhost follows no link there.
+bool isTheFileSeen(int, const OutputTarget&)
+{
+    return true;
+}
+
 #else
+
+// Whether the file open as `file` is the one OUT was when the save began (when it was known).
+bool isTheFileSeen(int file, const OutputTarget& target)
+{
+    if (!target.seenKnown) return true;
+    FileStatus now;
+    return openFileStatus(file, &now) && sameFile(now, target.seen);
+}
 
 // Whether an open would follow the link `link`, owned by `linkOwner`, on a system that guards
 // shared folders (Linux's fs.protected_symlinks): not in a folder that anyone may write and only
@@ -96,15 +110,25 @@ void keepModeAndOwner(const OutputTarget& target)
 #endif
 
 // The complete save into a device or FIFO, which takes it as a stream, or into a regular file
-// emptied first (`rewrite`).
-std::string copyInto(const std::string& saved, const std::string& node, bool rewrite)
+// emptied first (`inPlace`). Nothing is emptied or written before the file opened is known to be
+// the one looked at when the save began.
+std::string copyInto(const std::string& saved, const OutputTarget& target)
 {
+    const std::string& node = target.path;
     const int from = openForReading(saved);
     if (from < 0) return "cannot read the saved file: " + systemReason();
     const bool standardOutput = namesStandardStream(node);
-    const int to = standardOutput ? standardOutputFile() : rewrite ? openForRewriting(node) : openForWriting(node);
-    std::string problem = to < 0 ? "cannot open " + node + ": " + systemReason()
-                                 : copyAll(from, to, std::numeric_limits<std::int64_t>::max());
+    const int to = standardOutput ? standardOutputFile() : target.inPlace ? openForRewriting(node) : openForWriting(node);
+    std::string problem;
+    if (to < 0) {
+        problem = "cannot open " + node + ": " + systemReason();
+    } else if (!standardOutput && !isTheFileSeen(to, target)) {
+        problem = node + " is no longer the file it was when the save began; not written";
+    } else if (target.inPlace && !emptyOpenFile(to)) {
+        problem = "cannot write " + node + ": " + systemReason();
+    } else {
+        problem = copyAll(from, to, std::numeric_limits<std::int64_t>::max());
+    }
     if (to >= 0 && !standardOutput && closeFile(to) != 0 && problem.empty()) {
         problem = "cannot write: " + systemReason();
     }
@@ -266,6 +290,8 @@ std::string prepareOutput(const std::string& out, const std::string& in, const F
         target->path = inPlace ? path : out;
         target->direct = true;
         target->inPlace = inPlace;
+        target->seenKnown = exists;
+        target->seen = status;
         // An unnamed save among the temporary files leaves nothing there however pnmhost ends.
         if (saveUnnamed(temporaryParent(), target)) return "";
         target->folder = privateFolderIn(temporaryParent(), folders, &reason);
@@ -298,7 +324,7 @@ std::string prepareOutput(const std::string& out, const std::string& in, const F
 std::string commitOutput(OutputTarget* target)
 {
     if (target->direct) {
-        const std::string problem = copyInto(target->savePath, target->path, target->inPlace);
+        const std::string problem = copyInto(target->savePath, *target);
         abandonOutput(target);
         return problem;
     }

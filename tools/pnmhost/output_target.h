@@ -54,6 +54,11 @@ struct OutputTarget {
     unsigned mode;
     unsigned owner;
     unsigned group;
+    // A direct OUT that stood at `path` when the save began, as it was then: the file opened at
+    // the commit must be this one, or a name another user swapped meanwhile (for a link, say)
+    // would be written through.
+    bool seenKnown = false;
+    FileStatus seen = {};
 };
 
 // Empty when the save may go ahead; else why OUT cannot be written ("folder d does not exist").

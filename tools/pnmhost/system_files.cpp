@@ -134,7 +134,12 @@ int openForWriting(const std::string& name)
 
 int openForRewriting(const std::string& name)
 {
-    return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+    return _wopen(wideFromUtf8(name).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool emptyOpenFile(int file)
+{
+    return _chsize_s(file, 0) == 0;
 }
 
 int createExclusive(const std::string& path)
@@ -267,9 +272,14 @@ int openForRewriting(const std::string& name)
 {
     int file;
     do {
-        file = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        file = open(name.c_str(), O_WRONLY | O_CLOEXEC);
     } while (file < 0 && errno == EINTR);
     return file;
+}
+
+bool emptyOpenFile(int file)
+{
+    return ftruncate(file, 0) == 0;
 }
 
 int createExclusive(const std::string& path)

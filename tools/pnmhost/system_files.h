@@ -48,9 +48,12 @@ int openForReading(const std::string& name);
 // An existing file, device or FIFO for writing at its end, neither created nor emptied: a file
 // that a shell opened for pnmhost's standard output with >> keeps what it held.
 int openForWriting(const std::string& name);
-// An existing file for writing from its start, emptied first but never created, as cp and a
-// shell's > write into a file they may not replace.
+// An existing file for writing from its start, never created and not emptied yet: the caller
+// empties it (emptyOpenFile) once it knows the file is the one it means, as cp and a shell's >
+// write into a file they may not replace.
 int openForRewriting(const std::string& name);
+// Cuts an open file to no bytes. False, with errno set, when the system refuses.
+bool emptyOpenFile(int file);
 // A new file that nobody else can have made, never through a link; only its owner may read it.
 // On Windows it may be removed while open, and goes at its close.
 int createExclusive(const std::string& path);
