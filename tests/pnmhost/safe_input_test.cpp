@@ -158,10 +158,13 @@ TEST(SafeInput, FifoIsReadOnce)
                                  {"info ", ": P5 raw graymap, 2 x 2, maximum 255, 8 bits per pixel, image size 8\n"},
                                  {"convert ", ""}};
     for (const auto& command : commands) {
-        std::thread writer([&] { writeFixture(in("fifo"), graymap2x2); });
+        // A pnmhost that never opens the FIFO fails the test in seconds rather than hanging it.
+        bool written = false;
+        std::thread writer([&] { written = writeIntoFifo(in("fifo").c_str(), graymap2x2); });
         const bool convert = command[1][0] == '\0';
         const PnmhostRun run = runPnmhost(command[0] + in("fifo") + (convert ? " " + in("out.pgm") : ""));
         writer.join();
+        EXPECT_TRUE(written) << command[0] << "never opened the FIFO";
         EXPECT_EQ(run.status, 0) << command[0] << run.errors;
         if (convert) {
             EXPECT_EQ(pnmSummary(in("out.pgm")), "P5 2 x 2 max 255: 1 2 3 4");
