@@ -15,11 +15,11 @@
 #include "pnm/separators.h"
 #include "platform/processor_features.h"
 #include "runtime/context.h"
+#include "tests/pnm/one_row_read.h"
 #include "tests/support/host_streams_test.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 const std::uint8_t tellingBytes[] = {'0', '1', 9, 10, 13, 32, 255, '#', '2', 'a', 0, 0x80, '/'};
 
@@ -42,17 +42,6 @@ std::uint8_t pixelDigit(std::size_t i)
     return ((i * 7 + i / 3) % 5) < 2 ? '1' : '0';
 }
 
-// What a row read gave: its answer, the strip and the counts it asked for.
-struct RowOutcome {
-    std::int32_t result;
-    Bytes strip;
-    std::vector<std::int32_t> readSizes;
-    bool operator==(const RowOutcome& other) const
-    {
-        return result == other.result && strip == other.strip && readSizes == other.readSizes;
-    }
-};
-
 class PnmBitmapBlocks : public HostStreamsTest {
 protected:
     void TearDown() override
@@ -65,26 +54,9 @@ protected:
     // reached beyond them would take pixels that are not there.
     RowOutcome readRow(const std::string& header, const Bytes& raster, bool blockwise)
     {
-        Bytes file(header.begin(), header.end());
-        file.insert(file.end(), raster.begin(), raster.end());
-        putMemoryFile(&streams, "window.pbm", file);
-        if (handle < 0) handle = openMemoryFileDirectly(&streams, "window.pbm");
-        positionMemoryStream(&streams, handle, 0);
-        FilterState state{};
-        RowOutcome outcome{};
-        outcome.result = pnmReadHeader(handle, &state);
-        if (outcome.result != Success) return outcome;
-        state.bytesPerLine = bytesPerLineFor(state.width, state.bitsPerPixel);
-        outcome.strip.assign(static_cast<std::size_t>(state.bytesPerLine), 0x5A);
-        Bytes raw(static_cast<std::size_t>(state.codecRowBytes) + 32, '0');
-        positionMemoryStream(&streams, handle, state.headerLength);
-        streams.calls.clear();
         pnmTakeBitmapPixelsBlockwise = blockwise;
-        outcome.result = pnmReadStrip(handle, &state, outcome.strip.data(), raw.data());
+        const RowOutcome outcome = readOneRow(&streams, &handle, "window.pbm", header, raster, 32, '0');
         pnmTakeBitmapPixelsBlockwise = true;
-        for (const StreamCall& call : streams.calls) {
-            if (call.operation == StreamOperation::Read) outcome.readSizes.push_back(call.argument);
-        }
         return outcome;
     }
 

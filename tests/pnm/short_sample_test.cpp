@@ -12,11 +12,11 @@
 #include "pnm/codec.h"
 #include "pnm/short_sample.h"
 #include "runtime/context.h"
+#include "tests/pnm/one_row_read.h"
 #include "tests/support/host_streams_test.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 // Each digit class ('0', a low and a middle digit, '9'), every separator, the comment start, a
 // letter, NUL, the bytes right below '0' and above '9', '0' and ':' with the top bit set, and a
@@ -54,17 +54,6 @@ std::string text(const Bytes& bytes)
     return shown;
 }
 
-// What a row read gave: its answer, the strip and the counts it asked for.
-struct RowOutcome {
-    std::int32_t result;
-    Bytes strip;
-    std::vector<std::int32_t> readSizes;
-    bool operator==(const RowOutcome& other) const
-    {
-        return result == other.result && strip == other.strip && readSizes == other.readSizes;
-    }
-};
-
 class PnmShortSample : public HostStreamsTest {
 protected:
     void TearDown() override
@@ -77,26 +66,9 @@ protected:
     // whole, so the fast path meets the window at the prefix's length.
     RowOutcome readRow(const std::string& header, const Bytes& raster, bool wordwise)
     {
-        Bytes file(header.begin(), header.end());
-        file.insert(file.end(), raster.begin(), raster.end());
-        putMemoryFile(&streams, "window.pgm", file);
-        if (handle < 0) handle = openMemoryFileDirectly(&streams, "window.pgm");
-        positionMemoryStream(&streams, handle, 0);
-        FilterState state{};
-        RowOutcome outcome{};
-        outcome.result = pnmReadHeader(handle, &state);
-        if (outcome.result != Success) return outcome;
-        state.bytesPerLine = bytesPerLineFor(state.width, state.bitsPerPixel);
-        outcome.strip.assign(static_cast<std::size_t>(state.bytesPerLine), 0x5A);
-        Bytes raw(static_cast<std::size_t>(state.codecRowBytes));
-        positionMemoryStream(&streams, handle, state.headerLength);
-        streams.calls.clear();
         pnmTakeShortSamplesWordwise = wordwise;
-        outcome.result = pnmReadStrip(handle, &state, outcome.strip.data(), raw.data());
+        const RowOutcome outcome = readOneRow(&streams, &handle, "window.pgm", header, raster, 0, 0);
         pnmTakeShortSamplesWordwise = true;
-        for (const StreamCall& call : streams.calls) {
-            if (call.operation == StreamOperation::Read) outcome.readSizes.push_back(call.argument);
-        }
         return outcome;
     }
 
