@@ -8,7 +8,7 @@
 
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/support/test_folder.h"
-#include "tools/pnmhost/command_line.h"
+#include "tools/pnmhost/command/command_line.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/pnmhost/row_pipe.h"
+#include "tools/pnmhost/engine/row_pipe.h"
 
 namespace {
 
