@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A batch split over several machines as the README shows it: each share of one list, taken with
+# A batch split over several machines as docs/pnmhost.md shows it: each share of one list, taken with
 # split -n l/K/N (lines or NUL-separated) or sed -n 'K~Np' as a job array's task takes it, goes to
 # its own pnmhost process on standard input, all of them at once into one output folder:
 #
