@@ -22,14 +22,6 @@ maker=$source_root/scripts/manual_page
 page=$build/tools/pnmhost/pnmhost.1
 [ -f "$page" ] || fail "the build made no manual page at $page"
 
-pnmhost() {
-    if [ -n "$wine_run" ]; then
-        "$wine_run" "$build/pnmhost.exe" "$@" | tr -d '\r'
-        return "${PIPESTATUS[0]}"
-    fi
-    "$build/pnmhost" "$@"
-}
-
 rm -rf "$dir"
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
