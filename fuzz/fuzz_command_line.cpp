@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/pnmhost/command_line.h"
-#include "tools/pnmhost/file_list.h"
-#include "tools/pnmhost/file_name.h"
+#include "tools/pnmhost/command/command_line.h"
+#include "tools/pnmhost/command/file_list.h"
+#include "tools/pnmhost/system/file_name.h"
 
 namespace {
 

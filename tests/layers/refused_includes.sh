@@ -45,8 +45,17 @@ cases=(
     "toolkit/host/host_load.cpp|filter/protocol.h"
     "tools/pnmhost/main.cpp|runtime/kernel.h"
     "tools/pnmhost/main.cpp|pnm/codec.h"
+    # pnmhost's parts include only the parts below them: none the command line, none the engine,
+    # the file layer no line above it, and the bottom nothing of pnmhost.
+    "tools/pnmhost/engine/row_pipe.cpp|tools/pnmhost/command/usage_text.h"
+    "tools/pnmhost/files/output_target.cpp|tools/pnmhost/engine/save_streams.h"
+    "tools/pnmhost/lines/json_text.cpp|tools/pnmhost/files/pinned_input.h"
+    "tools/pnmhost/header/header_scan.cpp|tools/pnmhost/lines/console_lines.h"
+    "tools/pnmhost/system/system_files.cpp|tools/pnmhost/header/header_scan.h"
+    "tools/pnmhost/system/file_name.cpp|tools/pnmhost/main.cpp"
+    "tools/pnmhost/files/parts/x.h|tools/pnmhost/command/command_line.h"
     # A file in a subfolder that does not exist yet keeps to its folder's rule.
-    "pnm/simd/x.cpp|tools/pnmhost/row_pipe.h"
+    "pnm/simd/x.cpp|tools/pnmhost/engine/row_pipe.h"
     "toolkit/kernel/parts/x.h|runtime/context.h"
 )
 for entry in "${cases[@]}"; do

@@ -11,7 +11,7 @@
 
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
-#include "tools/pnmhost/file_list.h"
+#include "tools/pnmhost/command/file_list.h"
 
 namespace {
 

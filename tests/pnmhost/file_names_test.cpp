@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/pnmhost/run_pnmhost.h"
-#include "tools/pnmhost/file_name.h"
+#include "tools/pnmhost/system/file_name.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/pnmhost/run_pnmhost.h"
-#include "tools/pnmhost/header_maximum.h"
+#include "tools/pnmhost/header/header_maximum.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/pnmhost/json_text.h"
+#include "tools/pnmhost/lines/json_text.h"
 
 namespace {
 

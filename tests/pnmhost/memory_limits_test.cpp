@@ -20,7 +20,7 @@
 #include "tests/pnmhost/saved_files.h"
 #include "tests/support/full_storage.h"
 #include "tests/support/test_folder.h"
-#include "tools/pnmhost/file_list.h"
+#include "tools/pnmhost/command/file_list.h"
 
 namespace {
 

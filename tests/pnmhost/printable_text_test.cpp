@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/pnmhost/printable_text.h"
+#include "tools/pnmhost/lines/printable_text.h"
 
 namespace {
 

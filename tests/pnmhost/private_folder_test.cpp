@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "tools/pnmhost/private_folder.h"
+#include "tools/pnmhost/files/private_folder.h"
 
 namespace {
 

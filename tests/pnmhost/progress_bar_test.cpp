@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "tools/pnmhost/progress_bar.h"
+#include "tools/pnmhost/lines/progress_bar.h"
 
 namespace {
 

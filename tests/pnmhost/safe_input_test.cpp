@@ -22,7 +22,7 @@
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
 #include "tests/support/test_folder.h"
-#include "tools/pnmhost/load_problem.h"
+#include "tools/pnmhost/engine/load_problem.h"
 
 namespace {
 

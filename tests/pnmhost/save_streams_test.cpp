@@ -6,7 +6,7 @@
 #include <string>
 
 #include "abi/stream_open.h"
-#include "tools/pnmhost/save_streams.h"
+#include "tools/pnmhost/engine/save_streams.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "filter/protocol.h"
-#include "tools/pnmhost/save_variant.h"
+#include "tools/pnmhost/engine/save_variant.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "toolkit/host/module_loader.h"
-#include "tools/pnmhost/check_command.h"
-#include "tools/pnmhost/command_line.h"
-#include "tools/pnmhost/console_lines.h"
-#include "tools/pnmhost/convert_command.h"
-#include "tools/pnmhost/exit_status.h"
-#include "tools/pnmhost/info_command.h"
-#include "tools/pnmhost/interrupt_cleanup.h"
-#include "tools/pnmhost/standard_streams.h"
-#include "tools/pnmhost/usage_text.h"
+#include "tools/pnmhost/command/check_command.h"
+#include "tools/pnmhost/command/command_line.h"
+#include "tools/pnmhost/lines/console_lines.h"
+#include "tools/pnmhost/command/convert_command.h"
+#include "tools/pnmhost/lines/exit_status.h"
+#include "tools/pnmhost/command/info_command.h"
+#include "tools/pnmhost/files/interrupt_cleanup.h"
+#include "tools/pnmhost/files/standard_streams.h"
+#include "tools/pnmhost/command/usage_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>
