@@ -166,11 +166,11 @@ TEST(InfoCommand, EachFileIsOpenedStatedReadAndClosedOnce)
         std::map<std::string, int> calls;
         std::istringstream log(readFixture("pnmhost_calls.log"));
         for (std::string line; std::getline(log, line);) {
-            // "1234 openat(AT_FDCWD, ..." or, for a call another thread broke into, its
-            // "<... openat resumed>" later, which is the same call.
-            const std::size_t start = line.find(' ') + 1;
+            // "1234  openat(AT_FDCWD, ...", the process number padded to a width, or, for a call
+            // another thread broke into, its "<... openat resumed>" later, the same call.
+            const std::size_t start = line.find_first_not_of(' ', line.find(' '));
             const std::size_t open = line.find('(', start);
-            if (line.compare(start, 4, "<...") == 0 || open == std::string::npos) continue;
+            if (open == std::string::npos || line.compare(start, 4, "<...") == 0) continue;
             const std::string name = line.substr(start, open - start);
             const std::map<std::string, std::string> kinds = {
                 {"open", "open"},      {"openat", "open"},      {"openat2", "open"},    {"statx", "status"},
