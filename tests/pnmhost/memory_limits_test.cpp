@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, BatchUnderMemoryLimit, testing::ValuesIn(limitC
                              return std::string(info.param.label);
                          });
 
-// A graymap that no limit of this size holds, among files that fit: it is tried on every round,
-// down to one thread alone, and only then said to be out of memory; the others are saved. Its
-// raster is a hole in the file: the host's image is refused before a row is read.
+// A graymap whose rows no limit of this size holds, among files that fit: it is tried on every
+// round, down to one thread alone, and only then said to be out of memory; the others are saved.
+// Its raster is a hole in the file: the room for two of its rows is refused before a row is read.
 TEST(BatchUnderMemoryLimit, WhatNeverFitsIsSaidAsOutOfMemoryAfterTheRest)
 {
     if (noMemoryLimit != nullptr) GTEST_SKIP() << noMemoryLimit;
@@ -153,9 +153,9 @@ TEST(BatchUnderMemoryLimit, WhatNeverFitsIsSaidAsOutOfMemoryAfterTheRest)
     freshDirectory(in("in"));
     freshDirectory(in("out"));
     const std::string huge = in("in/huge.pgm");
-    const std::string header = "P5\n30000 30000\n255\n";
+    const std::string header = "P5\n100000000 2\n255\n";
     writeFixture(huge, header);
-    std::filesystem::resize_file(huge, header.size() + std::uintmax_t{30000} * 30000);
+    std::filesystem::resize_file(huge, header.size() + std::uintmax_t{100000000} * 2);
     std::string inputs;
     std::string saved;
     for (int i = 0; i < 3; ++i) {
@@ -297,19 +297,19 @@ const std::string gray = "P5\n2 1\n255\n\x10\x20"_bytes;
 const RefusedCase refusedCases[] = {
     {"BatchFileTriedAgainThenReported",
      "convert --jobs 2 --out-dir " + in("out") + " --to P5 " + in("a.pgm") + " " + longName + " " + in("b.pgm"),
-     {"loading " + longName}, 0,
+     {"converting " + longName}, 0,
      in("a.pgm") + ": saved as " + in("out/a.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n" + in("b.pgm") +
          ": saved as " + in("out/b.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n",
      "pnmhost: 1 file lacked memory; trying again on 1 thread\n" + longName + ": not converted: out of memory\n"},
     // Even its line finds no memory: the batch ends on pnmhost's own line, the other files saved.
     {"BatchReportWithoutMemory",
      "convert --jobs 2 --out-dir " + in("out") + " --to P5 " + in("a.pgm") + " " + longName,
-     {"loading " + longName, longName + ": not converted: out of memory"}, 0,
+     {"converting " + longName, longName + ": not converted: out of memory"}, 0,
      in("a.pgm") + ": saved as " + in("out/a.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n",
      "pnmhost: 1 file lacked memory; trying again on 1 thread\npnmhost: out of memory\n"},
     {"SingleConversion", "convert " + longName + " " + in("out/single.pgm"), {"converting " + longName}, 0, "",
      longName + ": not converted: out of memory\n"},
-    {"SingleConversionToBmp", "convert " + longName + " " + in("out/single.bmp"), {"loading " + longName}, 0, "",
+    {"SingleConversionToBmp", "convert " + longName + " " + in("out/single.bmp"), {"converting " + longName}, 0, "",
      longName + ": not converted: out of memory\n"},
     {"OutsideAnyFile", "info " + longName, {longName}, 1, "", "pnmhost: out of memory\n"},
 };
