@@ -195,8 +195,10 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
     RowPipe pipe;
     SpilledRows spilled;
+    // Short of memory for the ring, the rows still stream through two of them, with more waits.
     const bool pipeOpen = stride <= largestHostSize && path == RowPath::pipeToThread &&
-                          openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes);
+                          (openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes) ||
+                           openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, 0));
     const bool spillOpen = stride <= largestHostSize && path == RowPath::spilledOnOneThread &&
                            openSpilledRows(&spilled, static_cast<std::int32_t>(stride));
     if (!pipeOpen && !spillOpen) {
