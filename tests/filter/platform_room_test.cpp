@@ -6,13 +6,9 @@
 
 #if !defined(_WIN32)
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "abi/entries.h"
@@ -25,27 +21,10 @@
 #include "runtime/module_state.h"
 #include "tests/runtime/context_test_support.h"
 #include "tests/support/host_streams_test.h"
+#include "tests/support/within_deadline.h"
 #include "toolkit/host/protocol_check.h"
 
 namespace {
-
-// Runs `work` on a thread of its own and waits for it: a lock left taken would keep it waiting
-// for ever, so after the deadline the whole test program stops with the reason.
-template <typename Work>
-void withinDeadline(const char* what, Work work)
-{
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread worker([&work, &done] {
-        work();
-        done.set_value();
-    });
-    if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        std::fprintf(stderr, "%s: still waiting after 20 seconds, a lock was left taken\n", what);
-        std::_Exit(1);
-    }
-    worker.join();
-}
 
 bool hotKeyClassRegistered()
 {

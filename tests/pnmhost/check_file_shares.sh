@@ -12,14 +12,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/check_start.sh" "$@"
 
-pnmhost() {
-    if [ -n "$wine_run" ]; then
-        "$wine_run" "$build/pnmhost.exe" "$@" | tr -d '\r'
-        return "${PIPESTATUS[0]}"
-    fi
-    "$build/pnmhost" "$@"
-}
-
 rm -rf "$dir"
 mkdir -p "$dir/in/sub" "$dir/whole"
 dir=$(cd "$dir" && pwd)

@@ -17,14 +17,6 @@ for tool in pamdepth pnmtopnm pgmramp ppmpat pamditherbw pnmnoraw; do
     command -v "$tool" >/dev/null 2>&1 || fail "'$tool' is missing (scripts/setup installs netpbm)"
 done
 
-pnmhost() {
-    if [ -n "$wine_run" ]; then
-        "$wine_run" "$build/pnmhost.exe" "$@" | tr -d '\r'
-        return "${PIPESTATUS[0]}"
-    fi
-    "$build/pnmhost" "$@"
-}
-
 # The samples of a PNM file as netpbm's plain form gives them, header included but comments
 # dropped (pnmhost writes one).
 samples() {

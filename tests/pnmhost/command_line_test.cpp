@@ -256,6 +256,10 @@ TEST_P(Help, PrintsUsageOnStandardOutputAndSucceeds)
 {
     const PnmhostRun run = runPnmhost(GetParam().arguments);
     EXPECT_EQ(run.output.rfind(GetParam().firstLine, 0), 0u) << run.output;
+    // A summary: where the whole manual is comes last.
+    const std::string pointer = "\nThe whole manual: man pnmhost, or docs/pnmhost.md.\n";
+    ASSERT_GE(run.output.size(), pointer.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - pointer.size()), pointer);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.status, 0);
 }

@@ -2,6 +2,10 @@
 
 #include "tools/pnmhost/lines/console_lines.h"
 
+// Each help is a summary; its last line says where the whole manual is (docs/pnmhost.md, from
+// which the build makes the manual page).
+#define MANUAL_POINTER "\nThe whole manual: man pnmhost, or docs/pnmhost.md.\n"
+
 const char programUsage[] =
     "usage: pnmhost [--module PATH] COMMAND ...\n"
     "       pnmhost --help | --version\n"
@@ -27,7 +31,8 @@ const char programUsage[] =
     "In the text lines a name's control bytes are shown as escapes: \\n, \\t, \\033.\n"
     "\n"
     "exit status: 0 everything succeeded, 1 some file was refused or failed, or a line could\n"
-    "not be written (\"pnmhost: write error: ...\"), 2 usage error or no usable module\n";
+    "not be written (\"pnmhost: write error: ...\"), 2 usage error or no usable module\n"
+    MANUAL_POINTER;
 
 const char infoUsage[] =
     "usage: pnmhost info [--json] FILE...\n"
@@ -42,7 +47,8 @@ const char infoUsage[] =
     "            result, meaning)\n"
     "  --files-from LIST\n"
     "            also every file named in LIST, one a line (\"-\": standard input)\n"
-    "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n";
+    "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n"
+    MANUAL_POINTER;
 
 const char checkUsage[] =
     "usage: pnmhost check FILE...\n"
@@ -55,7 +61,8 @@ const char checkUsage[] =
     "\n"
     "  --files-from LIST\n"
     "            also every file named in LIST, one a line (\"-\": standard input)\n"
-    "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n";
+    "  -0        the names in LIST end in a NUL byte, as find -print0 writes them\n"
+    MANUAL_POINTER;
 
 const char convertUsage[] =
     "usage: pnmhost convert [-q] IN OUT [--to VARIANT | --ascii] [--scale-levels]\n"
@@ -88,7 +95,8 @@ const char convertUsage[] =
     "                  standard input)\n"
     "  -0              the names in LIST end in a NUL byte, as find -print0 writes them\n"
     "  -q, --quiet     print nothing for a file saved (no saved line, no progress bar);\n"
-    "                  what failed is still said\n";
+    "                  what failed is still said\n"
+    MANUAL_POINTER;
 
 const char versionText[] = "pnmhost 1.0\n";
 
