@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pnm/separator_block.h"
 #include "platform/processor_features.h"
 
 #if defined(PROCESSOR_SSE2_CODE)
@@ -45,12 +46,7 @@ __attribute__((target("sse2"), always_inline)) inline BitmapBlock pnmTakeBitmapB
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     const __m128i whites = _mm_cmpeq_epi8(block, _mm_set1_epi8('0'));
     const __m128i digits = _mm_or_si128(whites, _mm_cmpeq_epi8(block, _mm_set1_epi8('1')));
-    const __m128i separators =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(9)),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8(10))),
-                                  _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(13)),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8(32)))),
-                     _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(255))));
+    const __m128i separators = pnmSeparatorBytes(block);
     const auto whiteMask = static_cast<std::uint32_t>(_mm_movemask_epi8(whites));
     const auto digitMask = static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
     if ((digitMask | static_cast<std::uint32_t>(_mm_movemask_epi8(separators))) != 0xFFFF) return {0, -1};

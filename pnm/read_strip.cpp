@@ -6,6 +6,7 @@
 #include "pnm/clamp_samples.h"
 #include "pnm/codec.h"
 #include "pnm/complement.h"
+#include "pnm/sample_blocks.h"
 #include "pnm/sample_reduction.h"
 #include "pnm/separators.h"
 #include "pnm/short_sample.h"
@@ -148,6 +149,121 @@ std::int32_t readAsciiBitmapRow(std::int32_t handle, std::int32_t width, std::ui
     return complete;
 }
 
+#if defined(PROCESSOR_SSE2_CODE)
+// The number of bits set in each byte value: the processors that the SSE2 paths run on need not
+// count them in one instruction.
+struct BitCounts {
+    std::uint8_t of[256];
+};
+
+constexpr BitCounts makeBitCounts()
+{
+    BitCounts counts{};
+    for (int byte = 0; byte < 256; ++byte) {
+        counts.of[byte] = static_cast<std::uint8_t>((byte & 1) + counts.of[byte >> 1]);
+    }
+    return counts;
+}
+
+constexpr BitCounts bitCounts = makeBitCounts();
+
+// Samples of a byte, sixteen bytes at a time while sixteen are at hand and more than a block's
+// eight samples remain, from `raw[i]`, where no sample is in progress, into `row[*done]` on:
+// answers where the byte-by-byte loop goes on, the byte after the last separator that completed
+// a sample (or `i`). The blocks follow each other at a fixed stride, so that one need not wait
+// for the one before it; every block's samples go to the row in eight stores without a branch,
+// the ones past its last sample storing the 0 that the row holds there, so that how many samples
+// a block holds (which varies from block to block) is never guessed. It stops before the first
+// block that pnmTakeByteSampleBlock declines. The stack pointer is realigned on entry, since a
+// caller built for 4-byte alignment may call in.
+__attribute__((target("sse2"), force_align_arg_pointer, noinline)) std::int32_t takeByteSampleBlocksSse2(
+    const std::uint8_t* raw, std::int32_t i, std::int32_t got, std::uint8_t* row, std::int32_t* done,
+    std::int32_t samples)
+{
+    std::int32_t complete = *done;
+    std::int32_t boundary = i;
+    DigitLanes previous{_mm_setzero_si128(), _mm_setzero_si128()};
+    ByteSampleBlock block;
+    for (; got - i >= 16 && samples - complete > 8; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+        const DigitLanes current = pnmDigitLanes(bytes);
+        if (!pnmTakeByteSampleBlock(previous, current, bytes, &block)) break;
+        // Two words of four samples, stored as words: the bytes one by one would be merged by
+        // the compiler into a wider load of them that waits for the stores. Six samples are
+        // stored whatever the block holds, the seventh and eighth (only short samples leave room
+        // for them) when there are more.
+        std::uint32_t ends = block.ends;
+        std::uint32_t words[2] = {0, 0};
+#pragma GCC unroll 6
+        for (std::int32_t k = 0; k < 6; ++k) {
+            words[k / 4] |= std::uint32_t{block.at[__builtin_ctz(ends | 0x10000u)]} << (8 * (k % 4));
+            ends &= ends - 1;
+        }
+        if (ends != 0) {
+            words[1] |= std::uint32_t{block.at[__builtin_ctz(ends)]} << 16;
+            ends &= ends - 1;
+            words[1] |= std::uint32_t{block.at[__builtin_ctz(ends | 0x10000u)]} << 24;
+        }
+        std::memcpy(row + complete, words, sizeof words);
+        complete += bitCounts.of[block.ends & 0xFF] + bitCounts.of[block.ends >> 8];
+        if (block.ends != 0) boundary = i + 32 - __builtin_clz(block.ends);
+        previous = current;
+    }
+    *done = complete;
+    return boundary;
+}
+
+// Samples of more than a byte: whole samples of one to five digits, one by one out of blocks of
+// sixteen bytes while sixteen are at hand, from `raw[i]`, where no sample is in progress, into
+// `row[*done]` on: answers where the byte-by-byte loop goes on, which is a sample's boundary again, or the byte after the row's last separator
+// once `samples` are complete. It stops at the first byte that is neither digit nor separator
+// (a comment's "#" among them), at a number of more digits, at one above `largest` (which the
+// loop saturates) and at a sample that the bytes at hand do not complete. The stack pointer is
+// realigned on entry, since a caller built for 4-byte alignment may call in.
+template <typename Samples>
+__attribute__((target("sse2"), force_align_arg_pointer, noinline)) std::int32_t takeSampleBlocksSse2(
+    const std::uint8_t* raw, std::int32_t i, std::int32_t got, std::uint8_t* row, std::int32_t* done,
+    std::int32_t samples, const Samples& store)
+{
+    std::int32_t complete = *done;
+    SampleBlock block;
+    while (got - i >= 16) {
+        pnmClassifySampleBlock(raw + i, &block);
+        std::uint32_t starts = block.starts;
+        pnmSpellSampleBlock(raw + i, &block);
+        // Starts and ends take turns, a start first: the block begins at a boundary.
+        for (std::uint32_t ends = block.ends; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+            const std::int32_t start = __builtin_ctz(starts);
+            const std::int32_t end = __builtin_ctz(ends);
+            const std::int32_t length = end - start;
+            if (length > 5) break;
+            const std::uint32_t value = pnmSampleBlockValue(block, end, length);
+            if (value > Samples::largest) break;
+            row[complete] = store(value);
+            if (++complete == samples) {
+                *done = complete;
+                return i + end + 1;
+            }
+        }
+        if (starts != 0) {
+            // A sample the block does not complete, or one left to the loop: on from its first
+            // digit, in a block of its own unless it stands at this one's start.
+            const std::int32_t start = __builtin_ctz(starts);
+            if (start == 0) break;
+            i += start;
+            continue;
+        }
+        if (block.usable < 16) {
+            i += block.usable;
+            break;
+        }
+        i += 16;
+    }
+    *done = complete;
+    return i;
+}
+#endif
+
 // Decimal samples, each completed by the separator after it and saturated at the largest value
 // its kind holds: 255 for samples of a byte, however many digits. A comment counts as one
 // separator that ends at its line feed: a sample that it follows is complete only there, so that
@@ -187,6 +303,19 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
         }
         for (; i < got; ++i) {
             if (wordwise && afterSeparator) {
+#if defined(PROCESSOR_SSE2_CODE)
+                if (pnmTakeSamplesBlockwise && got - i >= 16 && processorHasSse2()) {
+                    if constexpr (Samples::largest == ByteSamples::largest) {
+                        i = takeByteSampleBlocksSse2(raw, i, got, row, &done, samples);
+                    } else {
+                        i = takeSampleBlocksSse2(raw, i, got, row, &done, samples, store);
+                    }
+                    if (done == samples) {
+                        stop = true;
+                        break;
+                    }
+                }
+#endif
                 // Whole samples of one to three digits and their separator at once, where four
                 // bytes are at hand; anything else goes byte by byte below.
                 while (i + 4 <= got) {
@@ -260,6 +389,7 @@ std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, con
 
 bool pnmTakeShortSamplesWordwise = true;
 bool pnmTakeBitmapPixelsBlockwise = true;
+bool pnmTakeSamplesBlockwise = true;
 
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer)
 {

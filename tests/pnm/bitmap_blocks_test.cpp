@@ -23,19 +23,6 @@ namespace {
 
 const std::uint8_t tellingBytes[] = {'0', '1', 9, 10, 13, 32, 255, '#', '2', 'a', 0, 0x80, '/'};
 
-std::string text(const Bytes& bytes)
-{
-    std::string shown;
-    for (const std::uint8_t byte : bytes) {
-        if (byte >= 0x21 && byte < 0x7F) {
-            shown += static_cast<char>(byte);
-        } else {
-            shown += "\\x" + std::string(1, "0123456789ABCDEF"[byte >> 4]) + "0123456789ABCDEF"[byte & 15];
-        }
-    }
-    return shown;
-}
-
 // Pixels of no pattern a byte or a block repeats, so that a bit put in the wrong place shows.
 std::uint8_t pixelDigit(std::size_t i)
 {
@@ -86,9 +73,9 @@ TEST_F(PnmBitmapBlocks, EveryPairAtEveryPlaceReadsAsTheByteLoopReadsIt)
                     const RowOutcome twin = readRow(header, raster, false);
                     ++compared;
                     if (!(fast == twin)) {
-                        ADD_FAILURE() << header << "raster \"" << text(raster) << "\": the block path answers "
+                        ADD_FAILURE() << header << "raster \"" << shownBytes(raster) << "\": the block path answers "
                                       << fast.result << ", its twin " << twin.result << "; strips "
-                                      << text(fast.strip) << " and " << text(twin.strip) << "; reads "
+                                      << shownBytes(fast.strip) << " and " << shownBytes(twin.strip) << "; reads "
                                       << fast.readSizes.size() << " and " << twin.readSizes.size();
                         return;
                     }
@@ -114,8 +101,8 @@ TEST_F(PnmBitmapBlocks, SpacedPixelsReadAsTheByteLoopReadsThem)
                 }
                 const std::string header = "P1 " + std::to_string(width) + " 1\n";
                 const RowOutcome fast = readRow(header, raster, true);
-                EXPECT_EQ(fast.result, Success) << text(raster);
-                EXPECT_TRUE(fast == readRow(header, raster, false)) << text(raster);
+                EXPECT_EQ(fast.result, Success) << shownBytes(raster);
+                EXPECT_TRUE(fast == readRow(header, raster, false)) << shownBytes(raster);
             }
         }
     }

@@ -28,3 +28,16 @@ RowOutcome readOneRow(HostStreams* streams, std::int32_t* handle, const std::str
     }
     return outcome;
 }
+
+std::string shownBytes(const Bytes& bytes)
+{
+    std::string shown;
+    for (const std::uint8_t byte : bytes) {
+        if (byte >= 0x21 && byte < 0x7F) {
+            shown += static_cast<char>(byte);
+        } else {
+            shown += "\\x" + std::string(1, "0123456789ABCDEF"[byte >> 4]) + "0123456789ABCDEF"[byte & 15];
+        }
+    }
+    return shown;
+}

@@ -28,3 +28,6 @@ struct RowOutcome {
 RowOutcome readOneRow(HostStreams* streams, std::int32_t* handle, const std::string& name,
                       const std::string& header, const Bytes& raster, std::size_t rawSlack,
                       std::uint8_t rawFill);
+
+// `bytes` as a failure message shows them: printable ones as they are, the rest as \xHH.
+std::string shownBytes(const Bytes& bytes);

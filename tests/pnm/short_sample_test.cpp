@@ -41,19 +41,6 @@ std::vector<Bytes> everyWindow()
     return windows;
 }
 
-std::string text(const Bytes& bytes)
-{
-    std::string shown;
-    for (const std::uint8_t byte : bytes) {
-        if (byte >= 0x21 && byte < 0x7F) {
-            shown += static_cast<char>(byte);
-        } else {
-            shown += "\\x" + std::string(1, "0123456789ABCDEF"[byte >> 4]) + "0123456789ABCDEF"[byte & 15];
-        }
-    }
-    return shown;
-}
-
 class PnmShortSample : public HostStreamsTest {
 protected:
     void TearDown() override
@@ -93,9 +80,9 @@ TEST_F(PnmShortSample, EveryWindowAtEveryAlignmentReadsAsTheByteLoopReadsIt)
                 const RowOutcome fast = readRow(header, raster, true);
                 const RowOutcome twin = readRow(header, raster, false);
                 if (!(fast == twin)) {
-                    ADD_FAILURE() << header << "raster \"" << text(raster) << "\": the fast path answers "
+                    ADD_FAILURE() << header << "raster \"" << shownBytes(raster) << "\": the fast path answers "
                                   << fast.result << ", its twin " << twin.result << "; strips "
-                                  << text(fast.strip) << " and " << text(twin.strip) << "; reads "
+                                  << shownBytes(fast.strip) << " and " << shownBytes(twin.strip) << "; reads "
                                   << fast.readSizes.size() << " and " << twin.readSizes.size();
                     return;
                 }
@@ -127,15 +114,15 @@ TEST_F(PnmShortSample, TakesExactlyTheShortSamplesAndDeclinesTheRest)
         std::uint8_t wideSample = 0x5A;
         const std::int32_t byteTaken = takeShortSample(window.data(), &byteSample, ByteSamples{});
         const std::int32_t wideTaken = takeShortSample(window.data(), &wideSample, WideSamples{reduction});
-        ASSERT_EQ(byteTaken, expected) << "8-bit, \"" << text(window) << "\"";
-        ASSERT_EQ(wideTaken, expected) << "16-bit, \"" << text(window) << "\"";
+        ASSERT_EQ(byteTaken, expected) << "8-bit, \"" << shownBytes(window) << "\"";
+        ASSERT_EQ(wideTaken, expected) << "16-bit, \"" << shownBytes(window) << "\"";
         if (shortSample) {
             ++takenCount;
-            EXPECT_EQ(byteSample, value > 255 ? 255 : value) << text(window);
-            EXPECT_EQ(wideSample, pnmReduceSample(reduction, value)) << text(window);
+            EXPECT_EQ(byteSample, value > 255 ? 255 : value) << shownBytes(window);
+            EXPECT_EQ(wideSample, pnmReduceSample(reduction, value)) << shownBytes(window);
         } else {
-            EXPECT_EQ(byteSample, 0x5A) << text(window);
-            EXPECT_EQ(wideSample, 0x5A) << text(window);
+            EXPECT_EQ(byteSample, 0x5A) << shownBytes(window);
+            EXPECT_EQ(wideSample, 0x5A) << shownBytes(window);
         }
     }
     // 4 x 5 x 17 x 17 windows of one digit, 4 x 4 x 5 x 17 of two and 4 x 4 x 4 x 5 of three.

@@ -118,6 +118,8 @@ refused() {  # refused NAME TEXT REASON
 }
 refused table '| a | b |\n|---|---|' 'a table'
 refused numbered '1. first\n2. second' 'a numbered list'
+refused star_list '* first\n* second' 'of another kind'
+refused html '<br>' 'of another kind'
 refused deep_heading '#### Deep' 'a heading of a level'
 refused open_fence '```\ncode' 'a fenced block that does not end'
 refused open_code 'a `code span' 'a code span that does not end'
