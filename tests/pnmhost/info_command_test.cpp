@@ -156,12 +156,14 @@ TEST(InfoCommand, EachFileIsOpenedStatedReadAndClosedOnce)
         names += " " + name;
     }
     // Each call's name, counted by what it does; any other call that takes a descriptor or a
-    // name counts as itself.
+    // name counts as itself, but for a mapping of memory (a sanitizer's allocator maps more for
+    // more files).
     const auto callsOf = [&](const std::string& files) {
         std::remove("pnmhost_calls.log");
-        const PnmhostRun run = runPnmhostAfter(
-            std::string("timeout -s KILL 60 ") + strace + " -f -qq -o pnmhost_calls.log -e trace=%file,%desc env",
-            "info" + files);
+        // LeakSanitizer cannot run under a tracer.
+        const PnmhostRun run = runPnmhostAfter(std::string("export ASAN_OPTIONS=detect_leaks=0; timeout -s KILL 60 ") +
+                                                   strace + " -f -qq -o pnmhost_calls.log -e trace=%file,%desc env",
+                                               "info" + files);
         EXPECT_EQ(run.status, 0) << run.errors;
         std::map<std::string, int> calls;
         std::istringstream log(readFixture("pnmhost_calls.log"));
@@ -172,6 +174,7 @@ TEST(InfoCommand, EachFileIsOpenedStatedReadAndClosedOnce)
             const std::size_t open = line.find('(', start);
             if (open == std::string::npos || line.compare(start, 4, "<...") == 0) continue;
             const std::string name = line.substr(start, open - start);
+            if (name == "mmap" || name == "mmap2") continue;
             const std::map<std::string, std::string> kinds = {
                 {"open", "open"},      {"openat", "open"},      {"openat2", "open"},    {"statx", "status"},
                 {"fstat", "status"},   {"fstat64", "status"},   {"newfstatat", "status"},

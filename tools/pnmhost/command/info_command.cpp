@@ -49,30 +49,33 @@ std::int64_t maximumOf(const HeldFileStart& start, const std::string& readName, 
     return maximum.value_or(-1);
 }
 
-// Built by appending: a line per file, where a string stream's set-up would cost more than the
-// line.
+// Built by appending into one string: a line per file, where a string stream's set-up, or a
+// string for each piece, would cost more than the line.
 std::string descriptionLine(const std::string& name, std::int64_t maximum, const FileInfo& info, bool json)
 {
     const PnmVariant* variant = pnmVariantByFormatCode(info.formatCode);
     std::string line;
+    line.reserve(name.size() + 160);
     if (json) {
-        line += "{\"file\":" + jsonString(name) + ",\"magic\":\"" + magicText(variant) +
-                "\",\"formatCode\":" + std::to_string(info.formatCode) +
-                ",\"plain\":" + (variant != nullptr && variant->isAscii ? "true" : "false") +
-                ",\"width\":" + std::to_string(info.width) + ",\"height\":" + std::to_string(info.height) +
-                ",\"maxValue\":" + (maximum >= 0 ? std::to_string(maximum) : "null") +
-                ",\"bitsPerPixel\":" + std::to_string(info.bitsPerPixel) +
-                ",\"imageSize\":" + std::to_string(info.imageSize) + "}";
+        line.append("{\"file\":").append(jsonString(name)).append(",\"magic\":\"").append(magicText(variant));
+        line.append("\",\"formatCode\":").append(std::to_string(info.formatCode));
+        line.append(",\"plain\":").append(variant != nullptr && variant->isAscii ? "true" : "false");
+        line.append(",\"width\":").append(std::to_string(info.width));
+        line.append(",\"height\":").append(std::to_string(info.height));
+        line.append(",\"maxValue\":").append(maximum >= 0 ? std::to_string(maximum) : "null");
+        line.append(",\"bitsPerPixel\":").append(std::to_string(info.bitsPerPixel));
+        line.append(",\"imageSize\":").append(std::to_string(info.imageSize)).append("}");
         return line;
     }
-    line += name + ": " + magicText(variant) + ' ' + nameText(variant) + ", " + std::to_string(info.width) +
-            " x " + std::to_string(info.height) + ", ";
+    line.append(name).append(": ").append(magicText(variant)).append(" ").append(nameText(variant));
+    line.append(", ").append(std::to_string(info.width)).append(" x ").append(std::to_string(info.height));
+    line.append(", ");
     if (info.bitsPerPixel != 1 && maximum >= 0) {
-        line += "maximum " + std::to_string(maximum);
-        if (maximum > pnmLargestByteMaxValue) line += " reduced to 8 bits";
-        line += ", ";
+        line.append("maximum ").append(std::to_string(maximum));
+        if (maximum > pnmLargestByteMaxValue) line.append(" reduced to 8 bits");
+        line.append(", ");
     }
-    line += depthText(info.bitsPerPixel) + ", image size " + std::to_string(info.imageSize);
+    line.append(depthText(info.bitsPerPixel)).append(", image size ").append(std::to_string(info.imageSize));
     return line;
 }
 

@@ -57,6 +57,13 @@ std::int32_t heldRead(std::int32_t handle, void* buffer, std::int32_t count, std
     HeldFileStreams& streams = streamsOf(user);
     if (!isHeldHandle(streams, handle) || count < 0 || (count > 0 && buffer == nullptr)) return -1;
     auto* out = static_cast<char*>(buffer);
+    // The header is read a byte or two at a time, from what the buffer holds.
+    const std::int64_t offset = streams.position - streams.bufferStart;
+    if (offset >= 0 && count <= streams.filled - offset) {
+        std::memcpy(out, streams.buffer.get() + offset, static_cast<std::size_t>(count));
+        streams.position += count;
+        return count;
+    }
     std::int32_t delivered = 0;
     while (delivered < count) {
         const std::int64_t held = streams.bufferStart + streams.filled - streams.position;
