@@ -25,7 +25,6 @@
 #include "tools/pnmhost/files/pinned_input.h"
 #include "tools/pnmhost/header/header_maximum.h"
 #include "tools/pnmhost/lines/progress_bar.h"
-#include "tools/pnmhost/system/file_name.h"
 
 namespace {
 
