@@ -87,6 +87,20 @@ got=$(run info a.pgm) || fail "the stripped pnmhost failed: $got"
 [ "$got" = "a.pgm: P5 raw graymap, 2 x 1, maximum 255, 8 bits per pixel, image size 4" ] ||
     fail "the stripped pnmhost said: $got"
 
+# The loader looks for pnmhost's libraries beside it and in the prefix's lib only, never in the
+# folder pnmhost runs in (an empty entry of its search path), where another user may have put a
+# library of the same name: for the build's pnmhost, the installed one and the stripped one.
+if [ -z "$wine_run" ]; then
+    for program_path in "$build/pnmhost" "$dir/moved/$program" "$dir/stripped/$program"; do
+        tried=$(env -u LD_LIBRARY_PATH LD_DEBUG=libs "$program_path" --version 2>&1 >/dev/null |
+                sed -n 's/.*trying file=//p')
+        [ -n "$tried" ] || fail "LD_DEBUG showed no library search of $program_path"
+        while IFS= read -r file; do
+            [[ $file == /* ]] || fail "$program_path looks for $file in the folder it runs in"
+        done <<<"$tried"
+    done
+fi
+
 if [ -n "$wine_run" ]; then
     # A Windows user copies the three files and nothing else: every other import is the system's.
     for file in pnmhost.exe pnmfilter.dll imgkernel.dll; do

@@ -227,6 +227,71 @@ TEST(SaveThroughTemporaryFile, AFullFileSystemLeavesExistingOutByteForByte)
     EXPECT_EQ(directoryEntries(out), std::vector<std::string>{"a.pgm"});
 }
 
+// Rows of 2,125,000 bytes: the ring between the load and the save holds two of them, so each
+// side waits for the other at every row or two. The conversion carries every row whole, and a
+// load or a save that fails halfway ends the other side instead of leaving it waiting.
+const std::int32_t wideWidth = 17000000;
+const std::int32_t wideHeight = 5;
+const std::size_t wideRowBytes = 2125000;
+
+// A conversion whose sides wait for each other for ever is killed rather than waited for (on
+// Linux: a Windows test's shell is the command interpreter, which has no such bound).
+PnmhostRun runWithDeadline(const std::string& arguments)
+{
+#if defined(_WIN32)
+    return runPnmhost(arguments);
+#else
+    return runPnmhostAfter("timeout -s KILL 60 env", arguments);
+#endif
+}
+
+std::string wideRaster()
+{
+    std::string raster(wideRowBytes * wideHeight, '\0');
+    for (std::size_t i = 0; i < raster.size(); ++i) raster[i] = static_cast<char>(i * 7 + i / wideRowBytes * 13);
+    return raster;
+}
+
+TEST(RingOfTwoRows, CarriesEveryRowWhole)
+{
+    freshDirectory("pnmhost_wide");
+    const std::string raster = wideRaster();
+    writeFixture("pnmhost_wide/in.pbm", "P4\n" + std::to_string(wideWidth) + " 5\n" + raster);
+    const PnmhostRun run = runWithDeadline("convert pnmhost_wide/in.pbm pnmhost_wide/out.pbm");
+    EXPECT_EQ(run.output, "pnmhost_wide/in.pbm: saved as pnmhost_wide/out.pbm (P4, 17000000 x 5, 1 bit per pixel)\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+    const std::string out = readFixture("pnmhost_wide/out.pbm");
+    EXPECT_EQ(out, "P4\n# KORV Labs.\n17000000 5\n" + raster);
+}
+
+TEST(RingOfTwoRows, ALoadThatFailsHalfwayEndsTheSave)
+{
+    freshDirectory("pnmhost_wide_cut");
+    // The file ends inside row 3.
+    const std::string raster = wideRaster().substr(0, wideRowBytes * 3 + 1000);
+    writeFixture("pnmhost_wide_cut/in.pbm", "P4\n" + std::to_string(wideWidth) + " 5\n" + raster);
+    const PnmhostRun run = runWithDeadline("convert pnmhost_wide_cut/in.pbm pnmhost_wide_cut/out.pbm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pnmhost_wide_cut/in.pbm: truncated at row 3 of 5: BadFormat (file ends inside a row)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(directoryEntries("pnmhost_wide_cut"), std::vector<std::string>{"in.pbm"});
+}
+
+TEST(RingOfTwoRows, ASaveThatFailsHalfwayEndsTheLoad)
+{
+    if (!haveSmallFileSystem()) GTEST_SKIP() << missingStorage("tmpfs at " + smallFileSystem);
+    freshDirectory("pnmhost_wide_full");
+    writeFixture("pnmhost_wide_full/in.pbm", "P4\n" + std::to_string(wideWidth) + " 5\n" + wideRaster());
+    const std::string out = smallFileSystem + "/pnmhost_wide_full";
+    freshDirectory(out);
+    const PnmhostRun run = runWithDeadline("convert pnmhost_wide_full/in.pbm " + out + "/out.pbm");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, out + "/out.pbm: not saved: WriteFailed (No space left on device)\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(directoryEntries(out), std::vector<std::string>{});
+}
+
 // An OUT that is a folder is no file to replace: refused before anything is written, and
 // nothing is left beside it.
 TEST(SaveThroughTemporaryFile, OutThatIsAFolderIsRefused)

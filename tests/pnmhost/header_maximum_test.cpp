@@ -58,6 +58,62 @@ INSTANTIATE_TEST_SUITE_P(Headers, HeaderMaximum, testing::ValuesIn(maximumCases)
                              return std::string(info.param.label);
                          });
 
+// The file's first bytes answer as the whole file does wherever they answer at all: all of it
+// answers as the stream, and a part that ends before the header shows its maximum answers not.
+TEST_P(HeaderMaximum, TheFirstBytesAnswerAsTheWholeFileOrNotAtAll)
+{
+    const std::string& header = GetParam().header;
+    std::optional<std::int64_t> maximum = 12345;
+    EXPECT_TRUE(headerMaximumOfStart(header.data(), header.size(), true, &maximum));
+    EXPECT_EQ(maximum, GetParam().maximum);
+    for (std::size_t count = 0; count <= header.size(); ++count) {
+        if (headerMaximumOfStart(header.data(), count, false, &maximum)) {
+            EXPECT_EQ(maximum, GetParam().maximum) << "first " << count << " bytes";
+        }
+    }
+}
+
+struct StartCase {
+    const char* label;
+    std::string start;
+    bool wholeFile;
+    bool answered;
+    std::optional<std::int64_t> maximum;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const StartCase startCases[] = {
+    {"SeparatorAfterMaximum", "P5 2 2 255\n", false, true, 255},
+    {"MaximumCutByTheBytes", "P5 2 2 25", false, false, std::nullopt},
+    {"MaximumEndsTheFile", "P5 2 2 25", true, true, 25},
+    {"CommentCutByTheBytes", "P5 2 2 # long", false, false, std::nullopt},
+    {"MagicCutByTheBytes", "P", false, false, std::nullopt},
+    {"NoBytesOfAnEmptyFile", "", true, true, std::nullopt},
+    {"LetterAnswersAtOnce", "P5 2 x", false, true, std::nullopt},
+    {"BitmapAnswersAtItsMagic", "P4", false, true, std::nullopt},
+};
+
+class HeaderMaximumStart : public testing::TestWithParam<StartCase> {};
+
+TEST_P(HeaderMaximumStart, AnswersWhereTheBytesShowIt)
+{
+    const StartCase& c = GetParam();
+    std::optional<std::int64_t> maximum;
+    EXPECT_EQ(headerMaximumOfStart(c.start.data(), c.start.size(), c.wholeFile, &maximum), c.answered);
+    if (c.answered) {
+        EXPECT_EQ(maximum, c.maximum);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HeaderMaximumStart, testing::ValuesIn(startCases),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
 TEST(HeaderMaximumFile, ReadsTheFileAndAnswersNothingForAMissingOne)
 {
     writeFixture("pnmhost_header_maximum.pgm", "P5\n1 1\n1000\n\x01\x02");

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "tests/pnmhost/file_line.h"
 #include "tests/pnmhost/run_pnmhost.h"
@@ -43,6 +50,14 @@ const FileLineCase infoCases[] = {
     {"Pam", "pnmhost_pam.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x05"_bytes,
      "refused: BadFormat (PAM (P7) files are not supported)", 1},
     {"SevenWithoutSeparator", "pnmhost_p7x.pgm", "P7x\n"_bytes, "refused: BadFormat (not a PNM file)", 1},
+    // Headers past what the first read of a file takes, and past the buffer: the maximum is read
+    // beyond the bytes the module's reads brought in.
+    {"CommentBeyondTheFirstRead", "pnmhost_long_comment.pgm",
+     "P5\n#"_bytes + std::string(600, 'c') + "\n2 1\n1000\n"_bytes + std::string(4, '\x01'),
+     "P5 raw graymap, 2 x 1, maximum 1000 reduced to 8 bits, 8 bits per pixel, image size 4", 0},
+    {"CommentBeyondTheBuffer", "pnmhost_longer_comment.ppm",
+     "P6\n1 1\n#"_bytes + std::string(70000, 'c') + "\n9\n\x01\x02\x03"_bytes,
+     "P6 raw pixmap, 1 x 1, maximum 9, 24 bits per pixel, image size 4", 0},
     {"EndsInsideMagic", "pnmhost_short.pgm", "P"_bytes,
      "refused: ReadFailed (the file ended or could not be read)", 1},
 };
@@ -126,6 +141,62 @@ TEST(InfoCommand, JsonGivesOneObjectPerFile)
 }
 
 #if !defined(_WIN32)
+// The system calls that info makes for a file, as strace sees them: those of a run over 21 files
+// less those of a run over the first alone, over 20. A file is opened, its status asked, read
+// and closed once each: the module reads it through the descriptor that pnmhost holds, and
+// pnmhost takes the maximum from the same bytes.
+TEST(InfoCommand, EachFileIsOpenedStatedReadAndClosedOnce)
+{
+    const char strace[] = "/usr/bin/strace";
+    if (access(strace, X_OK) != 0) GTEST_SKIP() << "no " << strace << ": scripts/setup installs it";
+    std::string names;
+    for (int i = 0; i < 21; ++i) {
+        const std::string name = "pnmhost_calls_" + std::to_string(10 + i) + ".pgm";
+        writeFixture(name, "P5\n# made here\n3 2\n1023\n"_bytes + std::string(12, '\x02'));
+        names += " " + name;
+    }
+    // Each call's name, counted by what it does; any other call that takes a descriptor or a
+    // name counts as itself, but for a mapping of memory (a sanitizer's allocator maps more for
+    // more files).
+    const auto callsOf = [&](const std::string& files) {
+        std::remove("pnmhost_calls.log");
+        // LeakSanitizer cannot run under a tracer.
+        const PnmhostRun run = runPnmhostAfter(std::string("export ASAN_OPTIONS=detect_leaks=0; timeout -s KILL 60 ") +
+                                                   strace + " -f -qq -o pnmhost_calls.log -e trace=%file,%desc env",
+                                               "info" + files);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        std::map<std::string, int> calls;
+        std::istringstream log(readFixture("pnmhost_calls.log"));
+        for (std::string line; std::getline(log, line);) {
+            // "1234  openat(AT_FDCWD, ...", the process number padded to a width, or, for a call
+            // another thread broke into, its "<... openat resumed>" later, the same call.
+            const std::size_t start = line.find_first_not_of(' ', line.find(' '));
+            const std::size_t open = line.find('(', start);
+            if (open == std::string::npos || line.compare(start, 4, "<...") == 0) continue;
+            const std::string name = line.substr(start, open - start);
+            if (name == "mmap" || name == "mmap2") continue;
+            const std::map<std::string, std::string> kinds = {
+                {"open", "open"},      {"openat", "open"},      {"openat2", "open"},    {"statx", "status"},
+                {"fstat", "status"},   {"fstat64", "status"},   {"newfstatat", "status"},
+                {"fstatat64", "status"}, {"stat64", "status"},  {"read", "read"},       {"pread64", "read"},
+                {"readv", "read"},     {"preadv", "read"},      {"close", "close"}};
+            const auto kind = kinds.find(name);
+            ++calls[kind != kinds.end() ? kind->second : name];
+        }
+        std::remove("pnmhost_calls.log");
+        return calls;
+    };
+    const std::map<std::string, int> one = callsOf(" pnmhost_calls_10.pgm");
+    std::map<std::string, int> many = callsOf(names);
+    ASSERT_FALSE(one.empty()) << "strace traced nothing";
+    for (const auto& call : one) many[call.first] -= call.second;
+    for (auto call = many.begin(); call != many.end();) {
+        call = call->second == 0 ? many.erase(call) : std::next(call);
+    }
+    const std::map<std::string, int> eachOnce = {{"close", 20}, {"open", 20}, {"read", 20}, {"status", 20}};
+    EXPECT_EQ(many, eachOnce);
+}
+
 // A Linux name is any bytes: one that is no UTF-8 still makes a line that parses, its stray byte
 // written as the escape that gives it back.
 TEST(InfoCommand, JsonLineParsesForANameThatIsNoUtf8)

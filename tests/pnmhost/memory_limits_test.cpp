@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, BatchUnderMemoryLimit, testing::ValuesIn(limitC
                              return std::string(info.param.label);
                          });
 
-// A graymap that no limit of this size holds, among files that fit: it is tried on every round,
-// down to one thread alone, and only then said to be out of memory; the others are saved. Its
-// raster is a hole in the file: the host's image is refused before a row is read.
+// A graymap whose rows no limit of this size holds, among files that fit: it is tried on every
+// round, down to one thread alone, and only then said to be out of memory; the others are saved.
+// Its raster is a hole in the file: the room for two of its rows is refused before a row is read.
 TEST(BatchUnderMemoryLimit, WhatNeverFitsIsSaidAsOutOfMemoryAfterTheRest)
 {
     if (noMemoryLimit != nullptr) GTEST_SKIP() << noMemoryLimit;
@@ -153,9 +153,9 @@ TEST(BatchUnderMemoryLimit, WhatNeverFitsIsSaidAsOutOfMemoryAfterTheRest)
     freshDirectory(in("in"));
     freshDirectory(in("out"));
     const std::string huge = in("in/huge.pgm");
-    const std::string header = "P5\n30000 30000\n255\n";
+    const std::string header = "P5\n100000000 2\n255\n";
     writeFixture(huge, header);
-    std::filesystem::resize_file(huge, header.size() + std::uintmax_t{30000} * 30000);
+    std::filesystem::resize_file(huge, header.size() + std::uintmax_t{100000000} * 2);
     std::string inputs;
     std::string saved;
     for (int i = 0; i < 3; ++i) {
@@ -177,6 +177,89 @@ TEST(BatchUnderMemoryLimit, WhatNeverFitsIsSaidAsOutOfMemoryAfterTheRest)
     EXPECT_EQ(directoryEntries(in("out")), (std::vector<std::string>{"f00.pgm", "f01.pgm", "f02.pgm"}));
     std::filesystem::remove_all(folder);
 }
+
+// Pixmaps of 4000 x 3000 (36 MB of pixels) under a limit of 32 MB on the whole process: no such
+// image fits whole, but its rows stream from the load to the save through a ring of a few
+// megabytes, a BMP's too, and a batch's files each the same. Every file is converted, byte for
+// byte as without the limit.
+struct LargerThanMemoryCase {
+    const char* label;
+    std::string arguments;  // after "convert "
+    std::vector<std::string> outputs;
+    std::string savedLines;
+};
+
+void PrintTo(const LargerThanMemoryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+std::string largePixmap(int seed)
+{
+    std::string row(4000 * 3, '\0');
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<char>((x * 5 + static_cast<std::size_t>(seed)) & 0xFF);
+    std::string bytes = "P6\n4000 3000\n255\n";
+    bytes.reserve(bytes.size() + row.size() * 3000);
+    for (int y = 0; y < 3000; ++y) {
+        // Each row its own, so that rows in the wrong place show.
+        row[static_cast<std::size_t>(y) % row.size()] = static_cast<char>(y & 0xFF);
+        bytes += row;
+    }
+    return bytes;
+}
+
+const LargerThanMemoryCase largerThanMemoryCases[] = {
+    {"BmpFile", in("big1.ppm") + " OUT/big1.bmp", {"big1.bmp"},
+     in("big1.ppm") + ": saved as OUT/big1.bmp (BMP, 4000 x 3000, 24 bits per pixel)\n"},
+    {"Batch", "--jobs 2 --out-dir OUT --to P5 " + in("big1.ppm") + " " + in("big2.ppm"), {"big1.pgm", "big2.pgm"},
+     in("big1.ppm") + ": saved as OUT/big1.pgm (P5, 4000 x 3000, 8 bits per pixel)\n" + in("big2.ppm") +
+         ": saved as OUT/big2.pgm (P5, 4000 x 3000, 8 bits per pixel)\n"},
+};
+
+class LargerThanMemory : public testing::TestWithParam<LargerThanMemoryCase> {};
+
+std::string withOut(std::string text, const std::string& out)
+{
+    for (std::size_t at = text.find("OUT"); at != std::string::npos; at = text.find("OUT", at + out.size())) {
+        text.replace(at, 3, out);
+    }
+    return text;
+}
+
+TEST_P(LargerThanMemory, StreamsEveryFile)
+{
+    if (noMemoryLimit != nullptr) GTEST_SKIP() << noMemoryLimit;
+    const LargerThanMemoryCase& c = GetParam();
+    freshDirectory(folder);
+    freshDirectory(in("free"));
+    freshDirectory(in("limited"));
+    writeFixture(in("big1.ppm"), largePixmap(1));
+    writeFixture(in("big2.ppm"), largePixmap(2));
+    const PnmhostRun free = runPnmhost("convert " + withOut(c.arguments, in("free")));
+    ASSERT_EQ(free.status, 0) << free.errors;
+
+    const PnmhostRun run = runPnmhostAfter("ulimit -v 32000;" + deadline, "convert " + withOut(c.arguments, in("limited")));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, withOut(c.savedLines, in("limited")));
+    // A batch may be given fewer threads, or try a file again; a single conversion a thread less.
+    for (const std::string& line : linesOf(run.errors)) {
+        EXPECT_TRUE(isBatchNotice(line) || line == "pnmhost: the system refused a second thread; converting on one")
+            << line;
+    }
+    for (const std::string& out : c.outputs) {
+        // Compared whole, but not printed whole: each is tens of megabytes.
+        const std::string limited = readFixture(in("limited/" + out));
+        const std::string unlimited = readFixture(in("free/" + out));
+        EXPECT_TRUE(limited == unlimited) << out << ": " << limited.size() << " bytes, " << unlimited.size()
+                                          << " without the limit";
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, LargerThanMemory, testing::ValuesIn(largerThanMemoryCases),
+                         [](const testing::TestParamInfo<LargerThanMemoryCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // P4 of 357913941 x 1, the widest bitmap whose 24-bit row fits in 2^31 bytes: 44.7 MB of pixels
 // whose BMP row is a gigabyte. The row is never copied: the conversion's own buffer is written
@@ -297,19 +380,19 @@ const std::string gray = "P5\n2 1\n255\n\x10\x20"_bytes;
 const RefusedCase refusedCases[] = {
     {"BatchFileTriedAgainThenReported",
      "convert --jobs 2 --out-dir " + in("out") + " --to P5 " + in("a.pgm") + " " + longName + " " + in("b.pgm"),
-     {"loading " + longName}, 0,
+     {"converting " + longName}, 0,
      in("a.pgm") + ": saved as " + in("out/a.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n" + in("b.pgm") +
          ": saved as " + in("out/b.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n",
      "pnmhost: 1 file lacked memory; trying again on 1 thread\n" + longName + ": not converted: out of memory\n"},
     // Even its line finds no memory: the batch ends on pnmhost's own line, the other files saved.
     {"BatchReportWithoutMemory",
      "convert --jobs 2 --out-dir " + in("out") + " --to P5 " + in("a.pgm") + " " + longName,
-     {"loading " + longName, longName + ": not converted: out of memory"}, 0,
+     {"converting " + longName, longName + ": not converted: out of memory"}, 0,
      in("a.pgm") + ": saved as " + in("out/a.pgm") + " (P5, 2 x 1, 8 bits per pixel)\n",
      "pnmhost: 1 file lacked memory; trying again on 1 thread\npnmhost: out of memory\n"},
     {"SingleConversion", "convert " + longName + " " + in("out/single.pgm"), {"converting " + longName}, 0, "",
      longName + ": not converted: out of memory\n"},
-    {"SingleConversionToBmp", "convert " + longName + " " + in("out/single.bmp"), {"loading " + longName}, 0, "",
+    {"SingleConversionToBmp", "convert " + longName + " " + in("out/single.bmp"), {"converting " + longName}, 0, "",
      longName + ": not converted: out of memory\n"},
     {"OutsideAnyFile", "info " + longName, {longName}, 1, "", "pnmhost: out of memory\n"},
 };

@@ -174,6 +174,39 @@ TEST(SafeInput, FifoIsReadOnce)
     }
 }
 
+// With /proc hidden (a mount namespace of its own, an empty tmpfs on /proc) a FIFO's copy is a
+// named file that nothing holds, which the module opens by its name; a file pnmhost holds is
+// still read through its descriptor. Each is described as with /proc, and the copy is gone.
+TEST(SafeInput, InfoWithoutProcDescribesTheHeldFileAndTheNamedCopy)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized pnmhost needs /proc";
+#endif
+    if (std::system("/usr/bin/unshare --mount true") != 0) {
+        GTEST_SKIP() << "no mount namespace to hide /proc in: unshare --mount needs root";
+    }
+    freshDirectory(folder);
+    freshDirectory(in("tmp"));
+    writeFixture(in("file.pgm"), "P5\n2 1\n1000\n\x01\x02\x03\x04"_bytes);
+    ASSERT_EQ(mkfifo(in("fifo").c_str(), 0600), 0);
+    bool written = false;
+    std::thread writer([&] { written = writeIntoFifo(in("fifo").c_str(), graymap2x2); });
+    char here[4096];
+    const std::string module = std::string(getcwd(here, sizeof here)) + "/" + buildTopPath("libpnmfilter.so");
+    const std::string withoutProc =
+        "/usr/bin/unshare --mount --propagation private /bin/sh -c 'mount -t tmpfs none /proc && exec \"$@\"' sh env";
+    const PnmhostRun run = runPnmhostAfter("TMPDIR=" + in("tmp") + " " + withoutProc,
+                                           "--module " + module + " info " + in("file.pgm") + " " + in("fifo"));
+    writer.join();
+    EXPECT_TRUE(written) << "pnmhost never opened the FIFO";
+    EXPECT_EQ(run.output,
+              in("file.pgm") + ": P5 raw graymap, 2 x 1, maximum 1000 reduced to 8 bits, 8 bits per pixel, image size 4\n" +
+                  in("fifo") + ": P5 raw graymap, 2 x 2, maximum 255, 8 bits per pixel, image size 8\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(directoryEntries(in("tmp")), std::vector<std::string>{});
+}
+
 // IN swapped again and again between files of other sizes and depths while pnmhost reads it:
 // never a crash or a sanitizer's report; each run converts one of the files whole or refuses.
 TEST(SafeInput, FileRenamedOverInWhileReadIsConvertedOrRefused)

@@ -396,6 +396,37 @@ TEST(SafeOutput, FifoReceivesTheWholeFile)
     }
 }
 
+// A BMP whose rows outgrow the conversion's ring, into a FIFO and, through a link, into standard
+// output: the writer puts each row at its place in a save file of its own, and only the complete
+// file goes down the stream, the same bytes as a regular OUT gets.
+TEST(SafeOutput, BmpGoesIntoStreamsWhole)
+{
+    freshDirectory(folder);
+    writeFixture(in("in.pgm"), graymap(1100, 4000, 1));
+    ASSERT_EQ(runPnmhost("convert " + in("in.pgm") + " " + in("file.bmp")).status, 0);
+    const std::string file = readFixture(in("file.bmp"));
+
+    ASSERT_EQ(mkfifo(in("fifo.bmp").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFixture(in("fifo.bmp")); });
+    const PnmhostRun fifo = runPnmhostAfter("timeout -s KILL 60 env", "convert " + in("in.pgm") + " " + in("fifo.bmp"));
+    // A run that never opened the FIFO would leave the reader waiting: a writer's open frees it.
+    const int unblock = open(in("fifo.bmp").c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    reader.join();
+    EXPECT_EQ(fifo.status, 0) << fifo.errors;
+    EXPECT_TRUE(received == file) << received.size() << " bytes received of " << file.size();
+
+    ASSERT_EQ(symlink("/proc/self/fd/1", in("stdout.bmp").c_str()), 0);
+    const PnmhostRun link = runPnmhost("convert " + in("in.pgm") + " " + in("stdout.bmp") + " >" + in("captured"));
+    EXPECT_EQ(link.status, 0) << link.errors;
+    EXPECT_EQ(link.errors, in("in.pgm") + ": saved as " + in("stdout.bmp") + " (BMP, 1100 x 4000, 24 bits per pixel)\n");
+    const std::string captured = readFixture(in("captured"));
+    EXPECT_TRUE(captured == file) << captured.size() << " bytes on standard output of " << file.size();
+    EXPECT_EQ(directoryEntries(folder),
+              (std::vector<std::string>{"captured", "fifo.bmp", "file.bmp", "in.pgm", "stdout.bmp"}));
+}
+
 // A link of the test's own to the process's standard output, as /dev/stdout is: the image goes
 // into whatever standard output is (here a file the shell appends to), and the link stays. The
 // saved line goes to standard error, off the image's way.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <set>
 
-#include "toolkit/host/forwarding_streams.h"
 #include "tools/pnmhost/engine/batch_convert.h"
 #include "tools/pnmhost/command/command_line.h"
 #include "tools/pnmhost/lines/console_lines.h"
@@ -133,17 +132,10 @@ ExitStatus convertOne(const FilterEntries& entries, const ConvertTask& task, boo
     // With the image on standard output, its line goes beside the refusals.
     const Console savedLines = isStandardOutput(task.out) ? Console::errors : Console::output;
     const bool progress = !quiet && standardErrorIsTerminal();
-    StreamCounts counts;
-    RuntimeContext hostContext;
-    initForwardingContext(&counts, &hostContext);
-    HostImage image{};
     SaveFolders folders;
-    // A BMP is written by pnmhost from the whole image; a PNM file streams from load to save.
-    const ConvertOutcome outcome =
-        namesBmpFile(task.out)
-            ? convertFile(entries, task, &hostContext, &counts, progress, &image, &folders)
-            : convertStreamed(entries, task, progress);
+    const ConvertOutcome outcome = convertStreamed(entries, task, &folders, ConvertWay{progress, SmallImages::saveBesideLoad});
     removeSaveFolders(&folders);
+    if (outcome.oneThread) printLine(Console::errors, "pnmhost: the system refused a second thread; converting on one");
     if (!outcome.saved) {
         printLine(Console::errors, outcome.line.empty() ? lackedMemoryLine(task) : outcome.line);
         return ExitRefused;

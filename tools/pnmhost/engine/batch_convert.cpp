@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tools/pnmhost/lines/console_lines.h"
+#include "tools/pnmhost/engine/streamed_convert.h"
 #include "tools/pnmhost/lines/progress_bar.h"
 
 namespace {
@@ -74,12 +75,7 @@ void recordOutcome(Batch* batch, std::size_t task, ConvertOutcome outcome)
 // finds no memory is an outcome of the file it happened in, which then waits for the next round.
 void convertTasks(Batch* batch) noexcept
 {
-    // The context is made on this thread: it carries this thread's kernel state.
-    StreamCounts counts;
-    RuntimeContext hostContext;
-    initForwardingContext(&counts, &hostContext);
-    // One bitmap for all of this thread's files: its storage is reused where it is large enough.
-    HostImage image{};
+    // The private folders of all of this thread's files: one for its output folder.
     SaveFolders folders;
     folders.known = &batch->outputNames;
     const std::size_t count = batch->round.size();
@@ -87,15 +83,13 @@ void convertTasks(Batch* batch) noexcept
         const std::size_t task = batch->round[k];
         ConvertOutcome outcome;
         try {
-            outcome = convertFile(*batch->entries, (*batch->tasks)[task], &hostContext, &counts, false, &image,
-                                  &folders);
+            outcome = convertStreamed(*batch->entries, (*batch->tasks)[task], &folders,
+                                      ConvertWay{false, SmallImages::saveAfterLoad});
         } catch (...) {
-            // convertFile answers a want of memory itself; whatever else it might let through counts
-            // the same: worth another try with less going on.
+            // convertStreamed answers a want of memory itself; whatever else it might let through
+            // counts the same: worth another try with less going on.
             outcome = ConvertOutcome{false, std::string(), true};
         }
-        // The storage kept for the next file is what the next attempt most needs.
-        if (outcome.lackedMemory) image = HostImage{};
         const std::lock_guard<std::mutex> lock(batch->lock);
         try {
             recordOutcome(batch, task, std::move(outcome));

@@ -1,5 +1,6 @@
-// Many conversions at once: N threads, each with its own host context and stream table, all
-// calling the one loaded module, which keeps its state per thread.
+// Many conversions at once: N threads, each converting one file after another as a single
+// conversion does (streamed_convert.h), all calling the one loaded module, which keeps its state
+// per thread.
 #pragma once
 
 #include <vector>

@@ -44,16 +44,17 @@ std::string bmpHeader(std::int32_t width, std::int32_t height, std::uint32_t ras
 
 }  // namespace
 
-std::int32_t writeBmpFile(const std::string& path, HostImage* image, int* writeError)
+std::int32_t writeBmpFile(const std::string& path, HostImage* format, RowSource rows, RowWatcher watcher,
+                          int* writeError)
 {
     *writeError = 0;
-    HostBitmap* bitmap = &image->record.bitmap;
+    HostBitmap* bitmap = &format->record.bitmap;
     const std::int32_t width = bitmap->width;
     const std::int32_t height = bitmap->height;
     // The host's 24-bit stride is BMP's too: whole 32-bit words per row.
     const std::int64_t stride = hostRowStride(width, 24);
     const std::int64_t rasterBytes = stride * height;
-    // BMP counts its file's size in 32 bits.
+    // BMP counts its file's size in 32 bits, which also keeps every row's place within a long.
     if (rasterBytes > largestHostSize - static_cast<std::int64_t>(headerBytes)) {
         *writeError = EFBIG;
         return WriteFailed;
@@ -63,7 +64,7 @@ std::int32_t writeBmpFile(const std::string& path, HostImage* image, int* writeE
     std::uint32_t flags = 0;
     void* strip = nullptr;
     std::uintptr_t extraData = 0;
-    const auto param = reinterpret_cast<std::uintptr_t>(image);
+    const auto param = reinterpret_cast<std::uintptr_t>(format);
     // The conversion's one row is the only buffer: a row of a wide image is as large as the
     // image's 24-bit rows, and it is turned into BMP's order where it stands.
     if (hostBeginConvert(bitmap, &context, 24, &flags, &strip, 1, param, 0, &extraData) != Success) {
@@ -77,22 +78,34 @@ std::int32_t writeBmpFile(const std::string& path, HostImage* image, int* writeE
     std::int32_t result = out != nullptr ? Success : WriteFailed;
     if (out != nullptr) {
         const std::string header = bmpHeader(width, height, static_cast<std::uint32_t>(rasterBytes));
-        if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) result = WriteFailed;
+        if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) {
+            result = WriteFailed;
+            *writeError = errno;
+        }
     }
     const auto rowBytes = static_cast<std::size_t>(stride);
     auto* row = static_cast<std::uint8_t*>(strip);
-    for (std::int32_t y = height - 1; y >= 0 && result == Success; --y) {
-        const std::int32_t stored = bitmap->rowOrder == bottomRowFirst ? height - 1 - y : y;
-        if (hostConvertStrip(bitmap, context, strip, stored, 1, flags, param, 0, extraData) != Success) {
+    // The rows come in stored order, top row first for a top-first bitmap; the file holds the
+    // bottom row first, so the first row to come is the last in the file. Past the end of what is
+    // written a seek leaves a hole that the rows below it fill.
+    for (std::int32_t stored = 0; stored < height && result == Success; ++stored) {
+        if (hostConvertStripFrom(context, strip, stored, 1, *format, rows) != Success) {
             result = Failure;
             break;
         }
+        const std::int32_t fromTop = bitmap->rowOrder == bottomRowFirst ? height - 1 - stored : stored;
         const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
         for (std::size_t at = 0; at < pixelBytes; at += 3) std::swap(row[at], row[at + 2]);
         std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
-        if (std::fwrite(row, 1, rowBytes, out) != rowBytes) result = WriteFailed;
+        const std::int64_t place = headerBytes + static_cast<std::int64_t>(height - 1 - fromTop) * stride;
+        if (std::fseek(out, static_cast<long>(place), SEEK_SET) != 0 || std::fwrite(row, 1, rowBytes, out) != rowBytes) {
+            result = WriteFailed;
+            *writeError = errno;
+            break;
+        }
+        tellRowsDone(watcher, stored + 1, height);
     }
-    if (result == WriteFailed) *writeError = errno;
+    if (out == nullptr) *writeError = errno;
     hostEndConvert(bitmap, &context, &flags, &strip, &extraData);
     // The last of the file goes to the disk at the close: a full disk refuses it there.
     if (out != nullptr && std::fclose(out) != 0 && result == Success) {

@@ -1,16 +1,13 @@
-// One conversion: IN loaded through fltLoad, OUT saved through fltSave (or as a BMP by pnmhost),
-// in OUT's place only once complete (see output_target.h).
+// What one conversion is asked and what it answers, and the steps at its ends that every way of
+// converting shares: the outcome's lines, and the end of a save (OUT in its place only once
+// complete, see output_target.h). The conversion itself is streamed_convert.h's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "abi/runtime_context.h"
-#include "toolkit/host/filter_entries.h"
 #include "toolkit/host/forwarding_streams.h"
-#include "toolkit/host/host_image.h"
 #include "tools/pnmhost/files/output_target.h"
-#include "tools/pnmhost/files/pinned_input.h"
 
 struct ConvertTask {
     std::string in;
@@ -30,6 +27,9 @@ struct ConvertOutcome {
     bool lackedMemory = false;
     // Beside a saved line, on standard error: levels kept raw that the save shows darker.
     std::string note = {};
+    // The system refused the save a thread of its own: the rows went through a temporary file,
+    // loaded and then saved on the one thread.
+    bool oneThread = false;
 };
 
 // What the system said of a save's writes: whether it refused one (a write or the close's last
@@ -41,23 +41,10 @@ struct SaveWrites {
     bool openLackedMemory = false;
 };
 
-// The module reads and writes through hostContext, whose table forwards into `counts`: the
-// calling thread's own. With `progress`, a bar on standard error for a long load or save. The
-// image is loaded into `bitmap`, whose storage a thread may keep from one file to the next, as
-// it keeps its private `folders`. Throws nothing: what found no memory in pnmhost's own work is
-// an outcome that lacked memory, with what it held given back.
-ConvertOutcome convertFile(const FilterEntries& entries, const ConvertTask& task,
-                           RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
-                           HostImage* bitmap, SaveFolders* folders);
-// The same for an IN pinned already (see pinned_input.h), which is released once loaded.
-ConvertOutcome convertPinnedFile(const FilterEntries& entries, const ConvertTask& task, PinnedInput* input,
-                                 RuntimeContext* hostContext, const StreamCounts* counts, bool progress,
-                                 HostImage* bitmap, SaveFolders* folders);
 // "IN: not converted: out of memory", for an outcome whose line could not be made.
 std::string lackedMemoryLine(const ConvertTask& task);
 
-// The ends of a conversion, shared by every way of converting. A saved outcome with `note`
-// beside it:
+// A saved outcome with `note` beside it:
 ConvertOutcome withNote(ConvertOutcome outcome, const std::string& note);
 // OUT refused before any save:
 ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reason);
@@ -70,7 +57,5 @@ ConvertOutcome notSavedOutcome(const ConvertTask& task, const std::string& reaso
 ConvertOutcome endConversion(const ConvertTask& task, OutputTarget* target, std::int32_t result,
                              const SaveWrites& writes, const char* variant, std::int32_t width,
                              std::int32_t height, std::int32_t bitsPerPixel);
-// What `counts` say of the writes since the save began, when it refused `failedBefore` (failed
-// writes and closes together).
-SaveWrites saveWritesSince(const StreamCounts& counts, std::int32_t failedBefore, std::int32_t failedOpensBefore);
-std::int32_t refusedWrites(const StreamCounts& counts);
+// What `counts`, a save's own from its start, say of its writes.
+SaveWrites saveWritesOf(const StreamCounts& counts);

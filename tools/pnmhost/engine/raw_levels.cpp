@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "abi/filter_codes.h"
-#include "toolkit/host/host_image.h"
 
 namespace {
 
@@ -59,14 +58,4 @@ void scalePaletteLevels(KernelBitmap* record, const LevelScale& scale)
 void scaleByteLevels(std::uint8_t* bytes, std::size_t count, const LevelScale& scale)
 {
     for (std::size_t i = 0; i < count; ++i) bytes[i] = scale.level[bytes[i]];
-}
-
-void scaleImageLevels(HostImage* image, std::int32_t maximum)
-{
-    const LevelScale scale = levelScale(maximum);
-    if (image->bitsPerPixel == 24) {
-        scaleByteLevels(image->pixels.data(), image->pixels.size(), scale);
-    } else {
-        scalePaletteLevels(&image->record, scale);
-    }
 }

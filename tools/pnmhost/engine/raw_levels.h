@@ -34,7 +34,3 @@ void scalePaletteLevels(KernelBitmap* record, const LevelScale& scale);
 // A pixmap's levels are its rows' bytes: `count` of them from `bytes` on, scaled in place.
 void scaleByteLevels(std::uint8_t* bytes, std::size_t count, const LevelScale& scale);
 
-struct HostImage;
-// The loaded image's levels, scaled from 0..maximum to 0..255: a graymap's palette, a pixmap's
-// rows.
-void scaleImageLevels(HostImage* image, std::int32_t maximum);

@@ -2,6 +2,7 @@
 // not report, for a file of two-byte samples and for a maximum the module refuses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -13,6 +14,9 @@
 // another magic or a header that ends or breaks before its third number.
 std::optional<std::int64_t> readHeaderMaximum(std::istream& in);
 std::optional<std::int64_t> readFileHeaderMaximum(const std::string& path);
+// The same from the first `count` bytes of a file, all of it when `wholeFile`: false when they
+// end before the header has shown its maximum or that it has none, which the rest may show.
+bool headerMaximumOfStart(const char* start, std::size_t count, bool wholeFile, std::optional<std::int64_t>* maximum);
 // After a bitmap's magic ("P1", "P4"): reads its width and height the same way, leaving the
 // stream behind the separator that ends the height. False when they cannot be read.
 bool skipBitmapHeaderFields(std::istream& in);

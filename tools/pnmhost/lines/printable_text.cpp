@@ -21,11 +21,19 @@ char escapeLetter(unsigned char byte)
 
 std::string printableText(const std::string& text)
 {
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
+    const auto printable = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
+        return byte >= 0x20 && byte != 0x7F;
+    };
+    // Most lines hold no control byte at all: those are taken whole.
+    std::size_t plain = 0;
+    while (plain < text.size() && printable(text[plain])) ++plain;
+    if (plain == text.size()) return text;
+    std::string shown(text, 0, plain);
+    for (std::size_t i = plain; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (printable(c)) {
             shown += c;
             continue;
         }

@@ -166,6 +166,12 @@ int closeFile(int file)
     return _close(file);
 }
 
+std::int32_t readFileAt(int file, void* bytes, std::int32_t count, std::int64_t offset)
+{
+    if (_lseeki64(file, offset, SEEK_SET) != offset) return -1;
+    return _read(file, bytes, static_cast<unsigned>(count));
+}
+
 int createUnnamed(const std::string&)
 {
     errno = ENOSYS;
@@ -290,6 +296,15 @@ int createExclusive(const std::string& path)
 int closeFile(int file)
 {
     return close(file);
+}
+
+std::int32_t readFileAt(int file, void* bytes, std::int32_t count, std::int64_t offset)
+{
+    ssize_t done;
+    do {
+        done = pread(file, bytes, static_cast<std::size_t>(count), static_cast<off_t>(offset));
+    } while (done < 0 && errno == EINTR);
+    return static_cast<std::int32_t>(done);
 }
 
 int createUnnamed(const std::string& folder)

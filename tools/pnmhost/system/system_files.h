@@ -73,6 +73,10 @@ bool nameUnnamed(int file, const std::string& path);
 // open files no names (Windows, or no /proc).
 std::string openFileName(int file);
 int closeFile(int file);
+// Reads up to `count` bytes of `file` from `offset` on, in one call (repeated only when
+// interrupted), whatever the file's own offset is: the bytes read, 0 at its end, -1 with errno
+// set. Windows moves the file's offset there first; elsewhere it stays where it was.
+std::int32_t readFileAt(int file, void* bytes, std::int32_t count, std::int64_t offset);
 // Copies what `from` delivers to its end into `to`, or until `enough` (when given), asked with
 // the bytes of each read once they are written, answers true. Empty on success; else why not.
 // More than `mostBytes` is refused, so that a source without end stops.
