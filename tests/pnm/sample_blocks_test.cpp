@@ -151,6 +151,44 @@ TEST_F(PnmSampleBlocks, RowsOfEveryLengthDrawnAtRandomReadAsTheByteLoopReadsThem
     EXPECT_EQ(completed, compared);
 }
 
+// Rows wide enough that one read holds many blocks of samples of a byte, so that the blocks
+// follow each other and samples straddle them: values up to 255 of one to three digits (leading
+// zeros among them) with every separator, now and then a run of separators, and in some rows a
+// sample of four digits or a comment, after which the blocks start again.
+TEST_F(PnmSampleBlocks, WideRowsOfByteSamplesReadAsTheByteLoopReadsThem)
+{
+    const char separators[] = {' ', '\t', '\n', '\r', '\xFF'};
+    Draw draw{777};
+    std::size_t compared = 0;
+    for (const int width : {50, 200, 700}) {
+        for (const char* magic : {"P2", "P3"}) {
+            for (const int maxValue : {100, 255}) {
+                const std::string header =
+                    std::string(magic) + " " + std::to_string(width) + " 1 " + std::to_string(maxValue) + "\n";
+                const int samples = width * (magic[1] == '3' ? 3 : 1);
+                for (int round = 0; round < 12; ++round) {
+                    const bool unusual = round % 3 == 2;
+                    std::string raster;
+                    for (int sample = 0; sample < samples; ++sample) {
+                        std::string digits = std::to_string(draw.below(256));
+                        if (draw.below(16) == 0) digits = "0" + digits;
+                        if (unusual && draw.below(60) == 0) digits = "1" + digits + "0";
+                        raster += digits.substr(0, 4);
+                        const std::uint32_t gap = draw.below(10) == 0 ? 2 + draw.below(3) : 1;
+                        for (std::uint32_t g = 0; g < gap; ++g) raster += separators[draw.below(5)];
+                        if (unusual && draw.below(80) == 0) raster += "# 12 34\n";
+                    }
+                    RowOutcome fast;
+                    if (!readAlike(header, Bytes(raster.begin(), raster.end()), &fast)) return;
+                    EXPECT_EQ(fast.result, Success) << header;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 3u * 2 * 2 * 12);
+}
+
 // The densest text a block can hold, eight samples of one digit, and runs of one- and two-digit
 // samples, behind every number of separators up to a block's, so that every block of the row
 // begins at each place of a sample.
