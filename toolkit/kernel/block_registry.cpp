@@ -5,6 +5,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "toolkit/kernel/made_once.h"
+
 namespace imgkernel {
 
 namespace {
@@ -29,19 +31,10 @@ struct Registry {
 // Never destroyed: threads and the module may still free blocks while the process exits.
 std::atomic<Registry*> registryInstance{nullptr};
 
-// The registry, made by the first allocation that finds memory for it; null while none has. It
-// is made here, by whichever allocation comes first, and it must never throw: the kernel's
-// callers are C, and the module calls the allocators with its locks held, so an exception here
-// would leave those locks taken by a thread that goes on, or ends, without them.
+// The registry, made by the first allocation that finds memory for it; null while none has.
 Registry* registry()
 {
-    Registry* instance = registryInstance.load(std::memory_order_acquire);
-    if (instance != nullptr) return instance;
-    auto* made = new (std::nothrow) Registry;
-    if (made == nullptr) return nullptr;
-    if (registryInstance.compare_exchange_strong(instance, made, std::memory_order_acq_rel)) return made;
-    delete made;  // another thread's came first
-    return instance;
+    return madeOnce(&registryInstance);
 }
 
 Shard& shardOf(Registry* registry, std::uintptr_t address)

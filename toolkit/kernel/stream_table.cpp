@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "toolkit/kernel/made_once.h"
+
 namespace imgkernel {
 
 namespace {
@@ -28,17 +30,11 @@ struct StreamTable {
 // Never destroyed: a host or module may still close its streams while the process exits.
 std::atomic<StreamTable*> tableInstance{nullptr};
 
-// The table, made by the first open that finds memory for it; null while none has. Made without
-// throwing: an open that finds no memory fails as a C caller expects, with -1.
+// The table, made by the first open that finds memory for it; null while none has: an open that
+// finds no memory fails as a C caller expects, with -1.
 StreamTable* table()
 {
-    StreamTable* instance = tableInstance.load(std::memory_order_acquire);
-    if (instance != nullptr) return instance;
-    auto* made = new (std::nothrow) StreamTable;
-    if (made == nullptr) return nullptr;
-    if (tableInstance.compare_exchange_strong(instance, made, std::memory_order_acq_rel)) return made;
-    delete made;  // another thread's came first
-    return instance;
+    return madeOnce(&tableInstance);
 }
 
 // The slots by handle, read by every operation on every stream. Null: not made yet; a block is

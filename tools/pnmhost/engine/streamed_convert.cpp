@@ -155,6 +155,13 @@ std::int32_t handOnStrip(std::uintptr_t callbackContext, HostBitmap*, void* stri
     return 1;
 }
 
+// What the system refused the describe and the load so far, in their outcome.
+void noteStreamFailures(const StreamCounts& counts, LoadOutcome* loaded)
+{
+    loaded->readFailed = counts.failedReads != 0;
+    loaded->openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
+}
+
 // How the rows get from the load to the save.
 enum class RowPath { pipeToThread, spilledOnOneThread };
 
@@ -171,8 +178,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
     const char* inName = input->loadName.c_str();
     LoadOutcome loaded{};
     loaded.infoResult = hostDescribeFile(entries, inName, &hostContext, &loaded.info);
-    loaded.readFailed = counts.failedReads != 0;
-    loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
+    noteStreamFailures(counts, &loaded);
     if (loaded.infoResult != Success) {
         return ConvertOutcome{false, loadProblemLine(task.in, input->loadName, loaded), loadLackedMemory(loaded)};
     }
@@ -245,8 +251,7 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
                                           reinterpret_cast<std::uintptr_t>(&load), &hostContext, &pageOptions);
     loaded.loadResult = hostCallLoad(entries.loadEntry, &request);
     loaded.rowsReceived = load.rowsReceived;
-    loaded.readFailed = counts.failedReads != 0;
-    loaded.openLackedMemory = counts.failedOpens != 0 && counts.openLackedMemory;
+    noteStreamFailures(counts, &loaded);
     if (pipeOpen) endWriting(&pipe);
     if (load.saver.joinable()) {
         load.saver.join();

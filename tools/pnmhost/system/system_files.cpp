@@ -256,31 +256,33 @@ std::string temporaryParent()
 
 #else
 
-int openForReading(const std::string& name)
+namespace {
+
+// open(2), tried again when a signal interrupts it (a FIFO's open waits for the other end).
+int openRetried(const char* name, int flags, mode_t mode = 0)
 {
     int file;
     do {
-        file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        file = open(name, flags, mode);
     } while (file < 0 && errno == EINTR);
     return file;
+}
+
+}  // namespace
+
+int openForReading(const std::string& name)
+{
+    return openRetried(name.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 int openForWriting(const std::string& name)
 {
-    int file;
-    do {
-        file = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    } while (file < 0 && errno == EINTR);
-    return file;
+    return openRetried(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
 }
 
 int openForRewriting(const std::string& name)
 {
-    int file;
-    do {
-        file = open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    } while (file < 0 && errno == EINTR);
-    return file;
+    return openRetried(name.c_str(), O_WRONLY | O_CLOEXEC);
 }
 
 bool emptyOpenFile(int file)
@@ -310,11 +312,7 @@ std::int32_t readFileAt(int file, void* bytes, std::int32_t count, std::int64_t 
 int createUnnamed(const std::string& folder)
 {
 #if defined(O_TMPFILE)
-    int file;
-    do {
-        file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    } while (file < 0 && errno == EINTR);
-    return file;
+    return openRetried(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 #else
     errno = EOPNOTSUPP;
     return -1;
