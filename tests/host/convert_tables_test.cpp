@@ -193,3 +193,67 @@ TEST(HostConvertTables, PaletteKeepingItsFirstEntries)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of a converted copy, one after the other at `stride`.
+struct ConvertedRows {
+    const Bytes* bytes;
+    std::size_t stride;
+};
+
+const std::uint8_t* convertedRowAt(std::uintptr_t user, std::int32_t storedRow)
+{
+    const auto* rows = reinterpret_cast<const ConvertedRows*>(user);
+    return rows->bytes->data() + static_cast<std::size_t>(storedRow) * rows->stride;
+}
+
+// A pixmap's rows converted ahead with hostConvertRow reach the save as the host's own
+// conversion of the pixmap gives them, padding and all, at both smaller depths; a source
+// converted to one depth cannot feed a save that asks for the other.
+TEST(HostConvertAhead, PixmapRowsConvertedAheadAreTheStripsOfTheConversion)
+{
+    constexpr std::int32_t width = 37;  // 111 bytes a row, a 1-bit row of 5 bytes less 3 bits
+    constexpr std::int32_t height = 3;
+    const auto stride = static_cast<std::size_t>(hostRowStride(width, 24));
+    Bytes pixels(stride * height, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 3; ++i) {
+        for (std::size_t y = 0; y < height; ++y) pixels[y * stride + i] = static_cast<std::uint8_t>(i * 97 + y * 31);
+    }
+    auto image = makeImage(width, height, 24, {}, pixels);
+    for (const std::int32_t bits : {8, 1}) {
+        SCOPED_TRACE(::testing::Message() << "to " << bits << " bits");
+        const Bytes expected = convertStrip(image.get(), bits, height, 0);
+        const auto convertedStride = static_cast<std::size_t>(hostRowStride(width, bits));
+        Bytes converted(convertedStride * height, 0xCD);
+        for (std::size_t y = 0; y < height; ++y) {
+            hostConvertRow(*image, bits, pixels.data() + y * stride, converted.data() + y * convertedStride);
+        }
+        EXPECT_EQ(converted, expected);
+
+        const ConvertedRows rows{&converted, convertedStride};
+        for (const std::int32_t asked : {8, 1}) {
+            std::uintptr_t context = 0;
+            void* buffer = nullptr;
+            std::uintptr_t extra = 0;
+            std::uint32_t flags = 0;
+            ASSERT_EQ(hostBeginConvert(&image->record.bitmap, &context, asked, &flags, &buffer, height,
+                                       reinterpret_cast<std::uintptr_t>(image.get()), 0, &extra),
+                      Success);
+            std::memset(buffer, 0xCD, static_cast<std::size_t>(hostRowStride(width, asked)) * height);
+            RowSource source{convertedRowAt, reinterpret_cast<std::uintptr_t>(&rows)};
+            source.convertedTo = bits;
+            const std::int32_t answer = hostConvertStripFrom(context, buffer, 0, height, *image, source);
+            if (asked == bits) {
+                EXPECT_EQ(answer, Success);
+                const auto* strip = static_cast<const std::uint8_t*>(buffer);
+                EXPECT_EQ(Bytes(strip, strip + expected.size()), expected);
+            } else {
+                EXPECT_EQ(answer, Failure) << "rows of " << bits << " bits asked for at " << asked;
+            }
+            EXPECT_EQ(hostEndConvert(&image->record.bitmap, &context, &flags, &buffer, &extra), Success);
+        }
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "abi/host_bitmap.h"
@@ -20,26 +21,54 @@ void putColour(std::uint8_t* at, std::uint32_t n)
 }
 
 #if defined(PROCESSOR_SSE2_CODE)
-// The first byte of `bytes` on a 16-byte boundary.
+// A block path, whether this processor can run it, and the colours of its widest step.
+struct GrayBlockPath {
+    const char* name;
+    void (*levels)(const std::uint8_t*, std::size_t, std::uint8_t*);
+    bool (*available)();
+    std::size_t step;
+};
+
+const GrayBlockPath grayBlockPaths[] = {
+    {"SSE2", grayLevelsSse2, processorHasSse2, grayBlockColors},
+#if defined(PROCESSOR_AVX2_CODE)
+    {"AVX2", grayLevelsAvx2, processorHasAvx2, 2 * grayBlockColors},
+#endif
+};
+
+void PrintTo(const GrayBlockPath& path, std::ostream* out)
+{
+    *out << path.name;
+}
+
+class HostGrayBlocks : public testing::TestWithParam<GrayBlockPath> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().available()) GTEST_SKIP() << "no " << GetParam().name << " on this processor";
+    }
+};
+
+// The first byte of `bytes` on a 32-byte boundary.
 std::uint8_t* onBoundary(std::vector<std::uint8_t>& bytes)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
-    return bytes.data() + (16 - address % 16) % 16;
+    return bytes.data() + (32 - address % 32) % 32;
 }
 
-// Every one of the 2^24 colours in every lane of a block: each red's plane of 2^16 green-blue
-// colours follows `shift` others, 0 to 15, in a run that starts shift bytes past a 16-byte
-// boundary, into an output that does too, and whose last shift colours are the tail.
-TEST(HostGrayRow, BlockPathEqualsOneAtATimeForEveryColourInEveryLane)
+// Every one of the 2^24 colours in every lane of a step: each red's plane of 2^16 green-blue
+// colours follows `shift` others, 0 to one less than the step, in a run that starts shift bytes
+// past a 32-byte boundary, into an output that does too, and whose last shift colours are the
+// tail.
+TEST_P(HostGrayBlocks, EqualOneAtATimeForEveryColourInEveryLane)
 {
-    if (!processorHasSse2()) GTEST_SKIP() << "no SSE2 on this processor";
+    const GrayBlockPath& path = GetParam();
     constexpr std::size_t plane = 1u << 16;
     std::vector<std::uint8_t> planeColours(3 * plane);
     std::vector<std::uint8_t> expected(plane);
-    // Room for the boundary, the shift others, the shift bytes the run starts late and the plane:
-    // the source ends at most 15 + 4 x 15 + 3 x plane bytes in, the output 15 + 2 x 15 + plane.
-    std::vector<std::uint8_t> sourceBytes(16 + 4 * grayBlockColors + 3 * plane);
-    std::vector<std::uint8_t> outBytes(16 + 2 * grayBlockColors + plane);
+    // Room for the boundary, the shift others, the shift bytes the run starts late and the plane.
+    std::vector<std::uint8_t> sourceBytes(32 + 4 * path.step + 3 * plane);
+    std::vector<std::uint8_t> outBytes(32 + 2 * path.step + plane);
     std::uint8_t* const source = onBoundary(sourceBytes);
     std::uint8_t* const out = onBoundary(outBytes);
     std::uint32_t wrong = 0;
@@ -52,11 +81,11 @@ TEST(HostGrayRow, BlockPathEqualsOneAtATimeForEveryColourInEveryLane)
             planeColours[3 * gb + 2] = static_cast<std::uint8_t>(gb);
         }
         grayLevelsOneAtATime(planeColours.data(), plane, expected.data());
-        for (std::size_t shift = 0; shift < grayBlockColors; ++shift) {
+        for (std::size_t shift = 0; shift < path.step; ++shift) {
             std::uint8_t* run = source + shift;
             for (std::size_t i = 0; i < shift; ++i) putColour(run + 3 * i, static_cast<std::uint32_t>(i + r));
             std::memcpy(run + 3 * shift, planeColours.data(), planeColours.size());
-            grayLevelsSse2(run, shift + plane, out + shift);
+            path.levels(run, shift + plane, out + shift);
             const std::uint8_t* got = out + 2 * shift;
             if (std::memcmp(got, expected.data(), plane) == 0) continue;
             for (std::uint32_t gb = 0; gb < plane; ++gb) {
@@ -71,15 +100,15 @@ TEST(HostGrayRow, BlockPathEqualsOneAtATimeForEveryColourInEveryLane)
                          << firstShift << " others";
 }
 
-// Runs of every length up to four blocks less one, so every tail length after zero to three
-// blocks, from a source at every alignment that ends where its allocation does (a read past the
+// Runs of every length up to four steps less one, so every tail length after zero to three
+// steps, from a source at every alignment that ends where its allocation does (a read past the
 // last colour is out of bounds under the address sanitizer), into an output whose next byte
 // must stay as it was.
-TEST(HostGrayRow, BlockPathStopsAtTheRunsLastColourForEveryLengthAndAlignment)
+TEST_P(HostGrayBlocks, StopAtTheRunsLastColourForEveryLengthAndAlignment)
 {
-    if (!processorHasSse2()) GTEST_SKIP() << "no SSE2 on this processor";
-    for (std::size_t offset = 0; offset < 16; ++offset) {
-        for (std::size_t count = 0; count < 4 * grayBlockColors; ++count) {
+    const GrayBlockPath& path = GetParam();
+    for (std::size_t offset = 0; offset < 32; ++offset) {
+        for (std::size_t count = 0; count < 4 * path.step; ++count) {
             std::vector<std::uint8_t> bytes(offset + 3 * count);
             for (std::size_t i = 0; i < count; ++i) {
                 putColour(bytes.data() + offset + 3 * i, static_cast<std::uint32_t>(i + 97 * count + offset));
@@ -87,11 +116,14 @@ TEST(HostGrayRow, BlockPathStopsAtTheRunsLastColourForEveryLengthAndAlignment)
             std::vector<std::uint8_t> expected(count + 1, 0xA5);
             std::vector<std::uint8_t> got(count + 1, 0xA5);
             grayLevelsOneAtATime(bytes.data() + offset, count, expected.data());
-            grayLevelsSse2(bytes.data() + offset, count, got.data());
+            path.levels(bytes.data() + offset, count, got.data());
             EXPECT_EQ(got, expected) << count << " colours at offset " << offset;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPath, HostGrayBlocks, testing::ValuesIn(grayBlockPaths),
+                         [](const testing::TestParamInfo<GrayBlockPath>& info) { return info.param.name; });
 #endif
 
 

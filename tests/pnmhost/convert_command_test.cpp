@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/host/gray_level.h"
+
 #include "tests/pnmhost/run_pnmhost.h"
 #include "tests/pnmhost/saved_files.h"
 #include "tests/support/full_storage.h"
@@ -119,6 +121,54 @@ TEST(ConvertCommand, GraymapLevelsSurviveEveryVariantInTurn)
     EXPECT_EQ(pnmSummary("pnmhost_chain_2.pnm"), "P3 3 x 1 max 255: 0 0 0 7 7 7 15 15 15");
     EXPECT_EQ(pnmSummary("pnmhost_chain_3.pnm"), "P6 3 x 1 max 255: 0 0 0 7 7 7 15 15 15");
     EXPECT_EQ(pnmSummary("pnmhost_chain_4.pnm"), "P2 3 x 1 max 255: 0 7 15");
+}
+
+// A pixmap saved at a smaller depth has its rows converted as they are loaded, before they go
+// to the save: each pixel is still its gray level (a bit: black below gray 128) in all four
+// variants, for a width that is no whole number of the conversion's steps or of bytes.
+TEST(ConvertCommand, PixmapToSmallerDepthsIsEachPixelsGrayLevel)
+{
+    constexpr int width = 53;
+    constexpr int height = 41;
+    std::string pixels;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < width * height * 3; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        pixels += static_cast<char>(noise >> 24);
+    }
+    writeFixture("pnmhost_noise.ppm", "P6\n53 41\n255\n" + pixels);
+    std::string grays;
+    std::string bits;
+    for (int i = 0; i < width * height; ++i) {
+        const auto at = [&](int k) { return static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(3 * i + k)]); };
+        const std::uint8_t level = hostGrayLevel(at(0), at(1), at(2));
+        grays += " " + std::to_string(level);
+        bits += level < 128 ? " 1" : " 0";
+    }
+    const char* const variants[][2] = {{"P5", "max 255:"}, {"P2", "max 255:"}, {"P4", "max 1:"}, {"P1", "max 1:"}};
+    for (const auto& variant : variants) {
+        const std::string out = std::string("pnmhost_noise_") + variant[0] + ".pnm";
+        const PnmhostRun run = runPnmhost("convert pnmhost_noise.ppm " + out + " --to " + variant[0]);
+        EXPECT_EQ(run.status, 0) << variant[0] << ": " << run.errors;
+        const bool bitmap = variant[0][1] == '1' || variant[0][1] == '4';
+        EXPECT_EQ(pnmSummary(out), std::string(variant[0]) + " 53 x 41 " + variant[1] + (bitmap ? bits : grays))
+            << variant[0];
+    }
+}
+
+// Levels scaled and then converted to gray as they are loaded give what the scaled pixmap gives
+// when it is converted afterwards.
+TEST(ConvertCommand, ScaledPixmapToGrayIsTheGrayOfTheScaledPixmap)
+{
+    std::string pixels;
+    for (int i = 0; i < 7 * 5 * 3; ++i) pixels += static_cast<char>(i * 37 % 101);
+    writeFixture("pnmhost_levels.ppm", "P6\n7 5\n100\n" + pixels);
+    ASSERT_EQ(runPnmhost("convert pnmhost_levels.ppm pnmhost_levels_scaled.ppm --scale-levels").status, 0);
+    ASSERT_EQ(runPnmhost("convert pnmhost_levels_scaled.ppm pnmhost_levels_after.pgm --to P5").status, 0);
+    const PnmhostRun run = runPnmhost("convert pnmhost_levels.ppm pnmhost_levels_at_once.pgm --to P5 --scale-levels");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(pnmSummary("pnmhost_levels_at_once.pgm"), pnmSummary("pnmhost_levels_after.pgm"));
+    EXPECT_NE(pnmSummary("pnmhost_levels_at_once.pgm").find("max 255:"), std::string::npos);
 }
 
 // No rows, or rows of no pixels: the save still runs to the end and writes a complete header.

@@ -368,6 +368,7 @@ std::int32_t convert(std::uintptr_t convertContext, void* stripBuffer, std::int3
     if (stripBuffer != conversion->strip.data()) return Failure;
     if (rowsPerStrip < 0 || rowsPerStrip > conversion->rowsPerStrip) return Failure;
 
+    if (source.convertedTo != 0 && source.convertedTo != conversion->bitsPerPixel) return Failure;
     auto* out = static_cast<std::uint8_t*>(stripBuffer);
     const std::size_t stride = static_cast<std::size_t>(conversion->stride);
     const RowPlan& plan = currentPlan(*conversion, *format, stride);
@@ -381,7 +382,12 @@ std::int32_t convert(std::uintptr_t convertContext, void* stripBuffer, std::int3
         }
         const std::uint8_t* row = source.rowAt(source.user, static_cast<std::int32_t>(stored));
         if (row == nullptr) return Failure;
-        convertRow(plan, row, target);
+        if (source.convertedTo != 0) {
+            // Converted by this plan's own rules, before the save asked: only the bytes move.
+            std::memcpy(target, row, plan.rowBytes);
+        } else {
+            convertRow(plan, row, target);
+        }
         std::memset(target + plan.rowBytes, 0, stride - plan.rowBytes);
     }
     return Success;
@@ -406,6 +412,15 @@ std::int32_t hostConvertStrip(HostBitmap*, std::uintptr_t convertContext, void* 
     const auto* image = reinterpret_cast<const HostImage*>(convertParam1);
     return convert(convertContext, stripBuffer, firstStoredRow, rowsPerStrip, image,
                    RowSource{imageRowAt, convertParam1});
+}
+
+void hostConvertRow(const HostImage& format, std::int32_t bitsPerPixel, const std::uint8_t* row, std::uint8_t* out)
+{
+    const std::size_t stride = static_cast<std::size_t>(hostRowStride(format.record.bitmap.width, bitsPerPixel));
+    RowPlan plan;
+    planStrip(format, bitsPerPixel, stride, &plan);
+    convertRow(plan, row, out);
+    std::memset(out + plan.rowBytes, 0, stride - plan.rowBytes);
 }
 
 std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuffer,

@@ -34,15 +34,25 @@ std::int32_t hostConvertStrip(HostBitmap* bitmap, std::uintptr_t convertContext,
                               std::uintptr_t convertParam2, std::uintptr_t extraData);
 
 // Where the rows of a strip come from when they are not in an image's pixels: the stored row's
-// bytesPerLine bytes at the format image's depth, or null when the row cannot be had.
+// bytesPerLine bytes at the format image's depth, or null when the row cannot be had. A source
+// whose rows its caller already converted with hostConvertRow says to which depth in
+// `convertedTo` (its rows are then that depth's stride); 0 means the format's own depth.
 struct RowSource {
     const std::uint8_t* (*rowAt)(std::uintptr_t user, std::int32_t storedRow);
     std::uintptr_t user;
+    std::int32_t convertedTo = 0;
 };
+
+// One row of `format` (its depth, width and palette) converted to bitsPerPixel (1, 8 or 24) into
+// `out`, hostRowStride(width, bitsPerPixel) bytes, exactly as hostConvertStrip converts each row
+// of a strip. For a caller that converts rows before the save asks for them, so that fewer bytes
+// go between its threads. Plans the conversion at each call, which costs nothing for a pixmap.
+void hostConvertRow(const HostImage& format, std::int32_t bitsPerPixel, const std::uint8_t* row, std::uint8_t* out);
 
 // hostConvertStrip for a conversion that hostBeginConvert set up with `format`, the rows taken
 // from `source`: `format` gives the depth, the width, the height and the palette, and holds no
-// pixels of its own. Failure also when the source has no row to give.
+// pixels of its own. Rows the source already converted are copied; Failure when they were
+// converted to another depth than the save asks for, and when the source has no row to give.
 std::int32_t hostConvertStripFrom(std::uintptr_t convertContext, void* stripBuffer,
                                   std::int32_t firstStoredRow, std::int32_t rowsPerStrip,
                                   const HostImage& format, const RowSource& source);

@@ -100,6 +100,11 @@ struct LoadSide {
     // pixmap through a row of this load's own, since the strip is the module's.
     const LevelScale* scale = nullptr;
     std::vector<std::uint8_t> scaledRow = {};
+    // A pixmap saved at a smaller depth goes to the save already converted, through a row of this
+    // load's own (empty: each row as loaded): a third of its bytes or less between the threads,
+    // which is what a conversion of a large pixmap to gray waits for most.
+    std::int32_t narrowTo = 0;
+    std::vector<std::uint8_t> narrowedRow = {};
 };
 
 // The save's format takes the record as the module gave it: by the first strip, or the end of a
@@ -141,6 +146,10 @@ std::int32_t handOnStrip(std::uintptr_t callbackContext, HostBitmap*, void* stri
             std::copy(rowBytes, rowBytes + load->scaledRow.size(), load->scaledRow.begin());
             scaleByteLevels(load->scaledRow.data(), load->scaledRow.size(), *load->scale);
             rowBytes = load->scaledRow.data();
+        }
+        if (!load->narrowedRow.empty()) {
+            hostConvertRow(load->save->format, load->narrowTo, rowBytes, load->narrowedRow.data());
+            rowBytes = load->narrowedRow.data();
         }
         if (load->pipe != nullptr && !putRow(load->pipe, row, rowBytes)) {
             load->stoppedBySave = true;
@@ -198,14 +207,20 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
 
     const FileInfo& info = loaded.info;
     const std::int64_t stride = hostRowStride(info.width, info.bitsPerPixel);
+    const bool bmp = namesBmpFile(task.out);
+    const std::int32_t formatCode = bmp ? 0 : chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
+    const std::int32_t saveBits = bmp ? 24 : bitsPerPixelForFormatCode(formatCode);
+    // The depth the rows take between the load and the save, and their stride there.
+    const std::int32_t narrowTo = info.bitsPerPixel == 24 && saveBits < 24 ? saveBits : 0;
+    const std::int64_t passedStride = narrowTo != 0 ? hostRowStride(info.width, narrowTo) : stride;
     RowPipe pipe;
     SpilledRows spilled;
     // Short of memory for the ring, the rows still stream through two of them, with more waits.
     const bool pipeOpen = stride <= largestHostSize && path == RowPath::pipeToThread &&
-                          (openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, ringBytes) ||
-                           openRowPipe(&pipe, static_cast<std::int32_t>(stride), info.height, 0));
+                          (openRowPipe(&pipe, static_cast<std::int32_t>(passedStride), info.height, ringBytes) ||
+                           openRowPipe(&pipe, static_cast<std::int32_t>(passedStride), info.height, 0));
     const bool spillOpen = stride <= largestHostSize && path == RowPath::spilledOnOneThread &&
-                           openSpilledRows(&spilled, static_cast<std::int32_t>(stride));
+                           openSpilledRows(&spilled, static_cast<std::int32_t>(passedStride));
     if (!pipeOpen && !spillOpen) {
         closeSpilledRows(&spilled);
         loaded.infoResult = Failure;
@@ -218,8 +233,6 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         closeSpilledRows(&spilled);
         return notSavedOutcome(task, outputProblem);
     }
-    const bool bmp = namesBmpFile(task.out);
-    const std::int32_t formatCode = bmp ? 0 : chooseFormatCode(task.to, task.out, task.ascii, info.formatCode);
     const std::int32_t rawMaximum = rawLevelsMaximum(info.formatCode, readFileHeaderMaximum(input->loadName));
     const LevelScale scale = levelScale(rawMaximum != 0 ? rawMaximum : 255);
     const bool scaled = rawMaximum != 0 && task.scaleLevels;
@@ -227,10 +240,10 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
                                        ? rawLevelsLine(task.in, rawMaximum)
                                        : "";
 
-    const RowSource rows = pipeOpen ? RowSource{pipeRowAt, reinterpret_cast<std::uintptr_t>(&pipe)}
-                                    : spilledRowSource(&spilled);
-    SaveSide save{&entries, target, bmp, formatCode, bmp ? 24 : bitsPerPixelForFormatCode(formatCode),
-                  HostImage{}, rows, &bar, Failure, SaveWrites{false, 0}};
+    RowSource rows = pipeOpen ? RowSource{pipeRowAt, reinterpret_cast<std::uintptr_t>(&pipe)}
+                              : spilledRowSource(&spilled);
+    rows.convertedTo = narrowTo;
+    SaveSide save{&entries, target, bmp, formatCode, saveBits, HostImage{}, rows, &bar, Failure, SaveWrites{false, 0}};
     save.format.bitsPerPixel = info.bitsPerPixel;
     save.format.bytesPerLine = static_cast<std::int32_t>(stride);
     // A ring that holds every row lets a batch save after the load, on the same thread.
@@ -244,6 +257,10 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         load.scale = &scale;
         // Only a pixmap's rows are scaled; a graymap's levels are its palette's.
         if (info.bitsPerPixel == 24) load.scaledRow.resize(static_cast<std::size_t>(stride));
+    }
+    if (narrowTo != 0) {
+        load.narrowTo = narrowTo;
+        load.narrowedRow.resize(static_cast<std::size_t>(passedStride));
     }
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
