@@ -7,6 +7,8 @@
 #include "pnm/codec.h"
 #include "pnm/complement.h"
 #include "pnm/sample_blocks.h"
+#include "pnm/sample_blocks_avx2.h"
+#include "pnm/sample_end_gather.h"
 #include "pnm/sample_reduction.h"
 #include "pnm/separators.h"
 #include "pnm/short_sample.h"
@@ -213,6 +215,69 @@ __attribute__((target("sse2"), force_align_arg_pointer, noinline)) std::int32_t 
     return boundary;
 }
 
+// takeByteSampleBlocksSse2's twin on processors that have SSSE3: the same blocks, each block's
+// samples gathered into the row by a shuffle for each eight bytes (pnmGatherSampleEnds) instead
+// of a bit scan a sample. Eight samples to come past the block's start keep its two stores of
+// four bytes within the row.
+__attribute__((target("ssse3"), force_align_arg_pointer, noinline)) std::int32_t takeByteSampleBlocksSsse3(
+    const std::uint8_t* raw, std::int32_t i, std::int32_t got, std::uint8_t* row, std::int32_t* done,
+    std::int32_t samples)
+{
+    std::int32_t complete = *done;
+    std::int32_t boundary = i;
+    DigitLanes previous{_mm_setzero_si128(), _mm_setzero_si128()};
+    ByteSampleBlock block;
+    for (; got - i >= 16 && samples - complete > 8; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+        const DigitLanes current = pnmDigitLanes(bytes);
+        if (!pnmTakeByteSampleBlock(previous, current, bytes, &block)) break;
+        complete = pnmGatherSampleEnds(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block.at)), block.ends, row,
+                                       complete);
+        if (block.ends != 0) boundary = i + 32 - __builtin_clz(block.ends);
+        previous = current;
+    }
+    *done = complete;
+    return boundary;
+}
+
+#if defined(PROCESSOR_AVX2_CODE)
+// The same on processors that have AVX2, thirty-two bytes a block: a block's sixteen samples at
+// most (two ends never stand side by side) leave its four stores of four bytes within the row
+// while sixteen samples are to come.
+__attribute__((target("avx2"), force_align_arg_pointer, noinline)) std::int32_t takeByteSampleBlocksAvx2(
+    const std::uint8_t* raw, std::int32_t i, std::int32_t got, std::uint8_t* row, std::int32_t* done,
+    std::int32_t samples)
+{
+    std::int32_t complete = *done;
+    std::int32_t boundary = i;
+    DigitLanes32 previous{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    ByteSampleBlock32 block;
+    for (; got - i >= 32 && samples - complete >= 16; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + i));
+        const DigitLanes32 current = pnmDigitLanes32(bytes);
+        if (!pnmTakeByteSampleBlock32(previous, current, bytes, &block)) break;
+        complete = pnmGatherSampleEnds(_mm256_castsi256_si128(block.samples), block.ends, row, complete);
+        complete = pnmGatherSampleEnds(_mm256_extracti128_si256(block.samples, 1), block.ends >> 16, row, complete);
+        if (block.ends != 0) boundary = i + 32 - __builtin_clz(block.ends);
+        previous = current;
+    }
+    *done = complete;
+    return boundary;
+}
+#endif
+
+// Samples of a byte by the path `blocks` (not None), from `raw[i]`, where no sample is in
+// progress: answers where the byte-by-byte loop goes on.
+std::int32_t takeByteSampleBlocks(PnmSampleBlockPath blocks, const std::uint8_t* raw, std::int32_t i, std::int32_t got,
+                                  std::uint8_t* row, std::int32_t* done, std::int32_t samples)
+{
+#if defined(PROCESSOR_AVX2_CODE)
+    if (blocks == PnmSampleBlockPath::Avx2) return takeByteSampleBlocksAvx2(raw, i, got, row, done, samples);
+#endif
+    if (blocks == PnmSampleBlockPath::Ssse3) return takeByteSampleBlocksSsse3(raw, i, got, row, done, samples);
+    return takeByteSampleBlocksSse2(raw, i, got, row, done, samples);
+}
+
 // Samples of more than a byte: whole samples of one to five digits, one by one out of blocks of
 // sixteen bytes while sixteen are at hand, from `raw[i]`, where no sample is in progress, into
 // `row[*done]` on: answers where the byte-by-byte loop goes on, which is a sample's boundary again, or the byte after the row's last separator
@@ -277,6 +342,9 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
     const std::int32_t samplesPerPixel = variant.samplesPerPixel;
     const std::int32_t samples = width * samplesPerPixel;
     std::memset(row, 0, static_cast<std::size_t>(state.bytesPerLine));
+    // The row's block path, chosen once for it; samples wider than a byte have SSE2's alone.
+    PnmSampleBlockPath blocks = pnmByteSampleBlockPath();
+    if (Samples::largest != ByteSamples::largest && blocks != PnmSampleBlockPath::None) blocks = PnmSampleBlockPath::Sse2;
     std::int32_t done = 0;       // complete samples
     std::uint32_t current = 0;   // the sample in progress, saturated
     bool afterSeparator = true;
@@ -304,9 +372,9 @@ std::int32_t readAsciiSampleRow(std::int32_t handle, const FilterState& state, c
         for (; i < got; ++i) {
             if (wordwise && afterSeparator) {
 #if defined(PROCESSOR_SSE2_CODE)
-                if (pnmTakeSamplesBlockwise && got - i >= 16 && processorHasSse2()) {
+                if (blocks != PnmSampleBlockPath::None && got - i >= 16) {
                     if constexpr (Samples::largest == ByteSamples::largest) {
-                        i = takeByteSampleBlocksSse2(raw, i, got, row, &done, samples);
+                        i = takeByteSampleBlocks(blocks, raw, i, got, row, &done, samples);
                     } else {
                         i = takeSampleBlocksSse2(raw, i, got, row, &done, samples, store);
                     }
@@ -389,7 +457,22 @@ std::int32_t readAsciiSamples(std::int32_t handle, const FilterState& state, con
 
 bool pnmTakeShortSamplesWordwise = true;
 bool pnmTakeBitmapPixelsBlockwise = true;
-bool pnmTakeSamplesBlockwise = true;
+PnmSampleBlockPath pnmWidestSampleBlockPath = PnmSampleBlockPath::Avx2;
+
+PnmSampleBlockPath pnmByteSampleBlockPath()
+{
+    PnmSampleBlockPath offered = PnmSampleBlockPath::None;
+#if defined(PROCESSOR_SSE2_CODE)
+    if (processorHasAvx2()) {
+        offered = PnmSampleBlockPath::Avx2;
+    } else if (processorHasSsse3()) {
+        offered = PnmSampleBlockPath::Ssse3;
+    } else if (processorHasSse2()) {
+        offered = PnmSampleBlockPath::Sse2;
+    }
+#endif
+    return offered < pnmWidestSampleBlockPath ? offered : pnmWidestSampleBlockPath;
+}
 
 std::int32_t pnmReadStrip(std::int32_t handle, FilterState* state, void* stripBuffer, void* rowBuffer)
 {

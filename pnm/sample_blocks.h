@@ -157,6 +157,15 @@ inline std::uint32_t pnmSampleBlockValue(const SampleBlock& block, std::int32_t 
 }
 #endif
 
-// Whether the plain graymap and pixmap reader takes blocks where the processor can (true, always,
-// in use); tests turn it off to run the paths without it on the same text.
-extern bool pnmTakeSamplesBlockwise;
+// The block paths of the plain graymap and pixmap reader, narrowest first. Samples of a byte go
+// through the widest that both the processor and pnmWidestSampleBlockPath allow: SSE2's of sixteen
+// bytes, SSSE3's of sixteen gathered by a shuffle (sample_end_gather.h), AVX2's of thirty-two
+// (sample_blocks_avx2.h); wider samples through SSE2's wherever any is allowed.
+enum class PnmSampleBlockPath : std::uint8_t { None, Sse2, Ssse3, Avx2 };
+
+// The widest block path that the reader may take (Avx2, always, in use); tests narrow it to run
+// each path, or none, on the same text.
+extern PnmSampleBlockPath pnmWidestSampleBlockPath;
+
+// The path that samples of a byte take now.
+PnmSampleBlockPath pnmByteSampleBlockPath();

@@ -4,6 +4,10 @@
 #include "filter/protocol.h"
 #include "pnm/codec.h"
 
+namespace {
+constexpr std::size_t stripGuard = 32;
+}
+
 RowOutcome readOneRow(HostStreams* streams, std::int32_t* handle, const std::string& name,
                       const std::string& header, const Bytes& raster, std::size_t rawSlack,
                       std::uint8_t rawFill)
@@ -18,7 +22,9 @@ RowOutcome readOneRow(HostStreams* streams, std::int32_t* handle, const std::str
     outcome.result = pnmReadHeader(*handle, &state);
     if (outcome.result != Success) return outcome;
     state.bytesPerLine = bytesPerLineFor(state.width, state.bitsPerPixel);
-    outcome.strip.assign(static_cast<std::size_t>(state.bytesPerLine), 0x5A);
+    // A row's worth and guard bytes after it, where the next row of a strip would begin: a
+    // path that stored past its row would change them.
+    outcome.strip.assign(static_cast<std::size_t>(state.bytesPerLine) + stripGuard, 0x5A);
     Bytes raw(static_cast<std::size_t>(state.codecRowBytes) + rawSlack, rawFill);
     positionMemoryStream(streams, *handle, state.headerLength);
     streams->calls.clear();

@@ -24,7 +24,7 @@ struct RowOutcome {
 // The file `header` then `raster`, put in `streams` as `name` and opened once into `*handle`
 // (-1 at first), read as far as its first row. The raw row buffer is the codec's row bytes plus
 // `rawSlack`, filled with `rawFill`, so that a path reaching past what a read gave meets bytes
-// that tell. The strip starts as 0x5A everywhere.
+// that tell. The strip is the row and 32 guard bytes after it, and starts as 0x5A everywhere.
 RowOutcome readOneRow(HostStreams* streams, std::int32_t* handle, const std::string& name,
                       const std::string& header, const Bytes& raster, std::size_t rawSlack,
                       std::uint8_t rawFill);
