@@ -81,78 +81,87 @@ __attribute__((target("sse2"), force_align_arg_pointer)) void grayLevelsSse2(con
 #if defined(PROCESSOR_AVX2_CODE)
 namespace {
 
-// Where each colour's component lies among the 48 bytes a lane holds in its three registers, as
-// byte shuffles of each of them: the component's sixteen bytes come from the first register's
-// bytes that hold it, then the second's, then the third's; -1 leaves a byte to the others.
-struct ComponentShuffles {
-    alignas(32) std::int8_t of[3][3][32];  // [component][register][byte], both lanes alike
+// The same quotient in 16-bit lanes throughout. With H = 2 R + 4 G and L = 43 R + 75 G + 114 B,
+// 299 R + 587 G + 114 B = 128 H + L, so (sum + 500) / 8 rounded down is 16 H + (L + 500) / 8:
+// below 2^15, as the SSE2 path's t. Every weight fits a signed byte, so H and L come from byte
+// pairs multiplied and added at once (vpmaddubsw: 43 R + 75 G and 114 B are each below 2^15,
+// their sum below 2^16).
+//
+// The pairs: each lane holds sixteen colours in 48 bytes, the lane's part of the registers a, b
+// and c. Eight colours at a time, their (red, green) pairs and their (blue, 0) pairs are
+// gathered by byte shuffles from two registers whose bytes start `start` bytes into the 48:
+// colours 0 to 2 from a, 3 to 7 from a window 8 bytes in; colours 8 to 12 from a window 24 bytes
+// in, 13 to 15 from c. A shuffle index of -1 leaves a byte to the other register.
+struct PairShuffles {
+    alignas(32) std::int8_t redGreen[32];
+    alignas(32) std::int8_t blueZero[32];
 };
 
-constexpr ComponentShuffles makeComponentShuffles()
+constexpr PairShuffles makePairShuffles(int firstColour, int fromColour, int toColour, int start)
 {
-    ComponentShuffles shuffles{};
-    for (int component = 0; component < 3; ++component) {
-        for (int reg = 0; reg < 3; ++reg) {
-            for (int k = 0; k < 16; ++k) {
-                const int at = 3 * k + component - 16 * reg;
-                const std::int8_t index = at >= 0 && at < 16 ? static_cast<std::int8_t>(at) : std::int8_t{-1};
-                shuffles.of[component][reg][k] = index;
-                shuffles.of[component][reg][16 + k] = index;
-            }
+    PairShuffles shuffles{};
+    for (int lane = 0; lane < 2; ++lane) {
+        for (int i = 0; i < 8; ++i) {
+            const int colour = firstColour + i;
+            const bool here = colour >= fromColour && colour < toColour;
+            const int at = 3 * colour - start;
+            std::int8_t* redGreen = shuffles.redGreen + 16 * lane + 2 * i;
+            std::int8_t* blueZero = shuffles.blueZero + 16 * lane + 2 * i;
+            redGreen[0] = here ? static_cast<std::int8_t>(at) : std::int8_t{-1};
+            redGreen[1] = here ? static_cast<std::int8_t>(at + 1) : std::int8_t{-1};
+            blueZero[0] = here ? static_cast<std::int8_t>(at + 2) : std::int8_t{-1};
+            blueZero[1] = -1;
         }
     }
     return shuffles;
 }
 
-constexpr ComponentShuffles componentShuffles = makeComponentShuffles();
+constexpr PairShuffles firstFromA = makePairShuffles(0, 0, 3, 0);
+constexpr PairShuffles firstFromWindow = makePairShuffles(0, 3, 8, 8);
+constexpr PairShuffles secondFromWindow = makePairShuffles(8, 8, 13, 24);
+constexpr PairShuffles secondFromC = makePairShuffles(8, 13, 16, 32);
 
-__attribute__((target("avx2"))) inline __m256i componentOf(int component, __m256i a, __m256i b, __m256i c)
+__attribute__((target("avx2"))) inline __m256i pairsOf(const std::int8_t* shuffle, __m256i first, __m256i second,
+                                                       const std::int8_t* secondShuffle)
 {
-    const auto* shuffles = reinterpret_cast<const __m256i*>(componentShuffles.of[component]);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, _mm256_load_si256(shuffles)),
-                                           _mm256_shuffle_epi8(b, _mm256_load_si256(shuffles + 1))),
-                           _mm256_shuffle_epi8(c, _mm256_load_si256(shuffles + 2)));
+    return _mm256_or_si256(_mm256_shuffle_epi8(first, _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffle))),
+                           _mm256_shuffle_epi8(second,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(secondShuffle))));
 }
 
-// grayOfEight's arithmetic, for sixteen colours in the 16-bit lanes of two halves.
-__attribute__((target("avx2"))) inline __m256i grayOfSixteen(__m256i red, __m256i green, __m256i blue)
+// The gray levels of eight colours a lane, from the registers their bytes are in.
+__attribute__((target("avx2"))) inline __m256i grayOfEightPairs(__m256i first, const PairShuffles& fromFirst,
+                                                                __m256i second, const PairShuffles& fromSecond)
 {
-    const __m256i redGreenWeights = _mm256_set1_epi32(299 | (587 << 16));
-    const __m256i blueRoundingWeights = _mm256_set1_epi32(114 | (500 << 16));
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m256i sum0 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(red, green), redGreenWeights),
-                                          _mm256_madd_epi16(_mm256_unpacklo_epi16(blue, one), blueRoundingWeights));
-    const __m256i sum1 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(red, green), redGreenWeights),
-                                          _mm256_madd_epi16(_mm256_unpackhi_epi16(blue, one), blueRoundingWeights));
-    const __m256i eighths = _mm256_packs_epi32(_mm256_srli_epi32(sum0, 3), _mm256_srli_epi32(sum1, 3));
+    const __m256i redGreen = pairsOf(fromFirst.redGreen, first, second, fromSecond.redGreen);
+    const __m256i blueZero = pairsOf(fromFirst.blueZero, first, second, fromSecond.blueZero);
+    const __m256i high = _mm256_maddubs_epi16(redGreen, _mm256_set1_epi16(2 | (4 << 8)));
+    const __m256i low = _mm256_add_epi16(_mm256_maddubs_epi16(redGreen, _mm256_set1_epi16(43 | (75 << 8))),
+                                         _mm256_maddubs_epi16(blueZero, _mm256_set1_epi16(114)));
+    const __m256i eighths = _mm256_add_epi16(_mm256_slli_epi16(high, 4),
+                                             _mm256_srli_epi16(_mm256_add_epi16(low, _mm256_set1_epi16(500)), 3));
     return _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, _mm256_set1_epi16(static_cast<short>(33555))), 6);
 }
 
 }  // namespace
 
 // Thirty-two colours a step: the first sixteen in each register's low lane, the next sixteen in
-// its high lane, so that every shuffle and unpacking stays within a lane, as AVX2's do, and the
-// lanes' grays come out in order. The stack pointer is realigned on entry, as for SSE2.
+// its high lane, so that every shuffle stays within a lane, as AVX2's do, and the lanes' grays
+// come out in order. The stack pointer is realigned on entry, as for SSE2.
 __attribute__((target("avx2"), force_align_arg_pointer)) void grayLevelsAvx2(const std::uint8_t* rgb,
                                                                              std::size_t count,
                                                                              std::uint8_t* out)
 {
     constexpr std::size_t step = 2 * grayBlockColors;
-    const __m256i zero = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + step <= count; i += step, rgb += 3 * step) {
         const auto* at = reinterpret_cast<const __m128i*>(rgb);
         const __m256i a = _mm256_loadu2_m128i(at + 3, at);
         const __m256i b = _mm256_loadu2_m128i(at + 4, at + 1);
         const __m256i c = _mm256_loadu2_m128i(at + 5, at + 2);
-        const __m256i red = componentOf(0, a, b, c);
-        const __m256i green = componentOf(1, a, b, c);
-        const __m256i blue = componentOf(2, a, b, c);
-        const __m256i low = grayOfSixteen(_mm256_unpacklo_epi8(red, zero), _mm256_unpacklo_epi8(green, zero),
-                                          _mm256_unpacklo_epi8(blue, zero));
-        const __m256i high = grayOfSixteen(_mm256_unpackhi_epi8(red, zero), _mm256_unpackhi_epi8(green, zero),
-                                           _mm256_unpackhi_epi8(blue, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+        const __m256i first = grayOfEightPairs(a, firstFromA, _mm256_alignr_epi8(b, a, 8), firstFromWindow);
+        const __m256i second = grayOfEightPairs(_mm256_alignr_epi8(c, b, 8), secondFromWindow, c, secondFromC);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(first, second));
     }
     // What is left, less than a step, goes sixteen at a time and then one at a time.
     grayLevelsSse2(rgb, count - i, out + i);

@@ -58,17 +58,29 @@ bool openRowPipe(RowPipe* pipe, std::int32_t bytesPerLine, std::int32_t height, 
     return true;
 }
 
-bool putRow(RowPipe* pipe, std::int32_t row, const std::uint8_t* bytes)
+std::uint8_t* slotToFill(RowPipe* pipe, std::int32_t row)
 {
     const auto roomOrEnd = [&] { return pipe->readerEnded.load() || row - pipe->rowsFreed.load() < pipe->capacity; };
     if (!roomOrEnd()) sleepUntil(pipe, &pipe->writerAsleep, &pipe->roomMade, roomOrEnd);
-    if (pipe->readerEnded.load()) return false;
+    if (pipe->readerEnded.load()) return nullptr;
     // The slot is no reader's now: every row it held before was freed.
-    if (pipe->bytesPerLine > 0) std::memcpy(slotOf(pipe, row), bytes, static_cast<std::size_t>(pipe->bytesPerLine));
+    return slotOf(pipe, row);
+}
+
+void publishRow(RowPipe* pipe, std::int32_t row)
+{
     pipe->rowsPut.store(row + 1);
     if (pipe->readerAsleep.load() && row + 1 - pipe->rowsFreed.load() >= pipe->batch) {
         wake(pipe, &pipe->readerAsleep, &pipe->rowsCame);
     }
+}
+
+bool putRow(RowPipe* pipe, std::int32_t row, const std::uint8_t* bytes)
+{
+    std::uint8_t* slot = slotToFill(pipe, row);
+    if (slot == nullptr) return false;
+    if (pipe->bytesPerLine > 0) std::memcpy(slot, bytes, static_cast<std::size_t>(pipe->bytesPerLine));
+    publishRow(pipe, row);
     return true;
 }
 

@@ -37,6 +37,10 @@ struct RowPipe {
 bool openRowPipe(RowPipe* pipe, std::int32_t bytesPerLine, std::int32_t height, std::size_t ringBytes);
 // Puts row `row` (the next one), waiting for room. False once the reader ended: nobody takes it.
 bool putRow(RowPipe* pipe, std::int32_t row, const std::uint8_t* bytes);
+// putRow in two steps, for a writer that makes the row in its place: the slot of row `row` (the
+// next one), once there is room, or null once the reader ended; then publishRow hands it over.
+std::uint8_t* slotToFill(RowPipe* pipe, std::int32_t row);
+void publishRow(RowPipe* pipe, std::int32_t row);
 // Row `row`, waiting until it is in; the rows before it are freed. Null when the writer ended
 // before putting it, or for a row that was freed already.
 const std::uint8_t* takeRow(RowPipe* pipe, std::int32_t row);

@@ -100,9 +100,10 @@ struct LoadSide {
     // pixmap through a row of this load's own, since the strip is the module's.
     const LevelScale* scale = nullptr;
     std::vector<std::uint8_t> scaledRow = {};
-    // A pixmap saved at a smaller depth goes to the save already converted, through a row of this
-    // load's own (empty: each row as loaded): a third of its bytes or less between the threads,
-    // which is what a conversion of a large pixmap to gray waits for most.
+    // A pixmap saved at a smaller depth (0: as loaded) goes to the save already converted, in the
+    // ring's slot or, for the spilled rows, through a row of this load's own: a third of its
+    // bytes or less between the threads, which is what a conversion of a large pixmap to gray
+    // waits for most.
     std::int32_t narrowTo = 0;
     std::vector<std::uint8_t> narrowedRow = {};
 };
@@ -115,6 +116,30 @@ void describeSave(LoadSide* load)
     load->save->format.record = load->record;
     if (load->scale != nullptr) scalePaletteLevels(&load->save->format.record, *load->scale);
     load->described = true;
+}
+
+// One row on to the save: into the ring, converted in its slot when the save takes a smaller
+// depth, or into the spilled rows. False, with the reason in `load`, when it cannot go.
+bool passRow(LoadSide* load, std::int32_t row, const std::uint8_t* rowBytes)
+{
+    if (load->pipe != nullptr) {
+        std::uint8_t* slot = load->narrowTo != 0 ? slotToFill(load->pipe, row) : nullptr;
+        if (slot != nullptr) {
+            hostConvertRow(load->save->format, load->narrowTo, rowBytes, slot);
+            publishRow(load->pipe, row);
+            return true;
+        }
+        if (load->narrowTo == 0 && putRow(load->pipe, row, rowBytes)) return true;
+        load->stoppedBySave = true;
+        return false;
+    }
+    if (load->narrowTo != 0) {
+        hostConvertRow(load->save->format, load->narrowTo, rowBytes, load->narrowedRow.data());
+        rowBytes = load->narrowedRow.data();
+    }
+    if (putSpilledRow(load->spilled, row, rowBytes)) return true;
+    load->spillFailed = true;
+    return false;
 }
 
 // The strip callback. The save thread starts with the first strip.
@@ -147,18 +172,7 @@ std::int32_t handOnStrip(std::uintptr_t callbackContext, HostBitmap*, void* stri
             scaleByteLevels(load->scaledRow.data(), load->scaledRow.size(), *load->scale);
             rowBytes = load->scaledRow.data();
         }
-        if (!load->narrowedRow.empty()) {
-            hostConvertRow(load->save->format, load->narrowTo, rowBytes, load->narrowedRow.data());
-            rowBytes = load->narrowedRow.data();
-        }
-        if (load->pipe != nullptr && !putRow(load->pipe, row, rowBytes)) {
-            load->stoppedBySave = true;
-            return Failure;
-        }
-        if (load->pipe == nullptr && !putSpilledRow(load->spilled, row, rowBytes)) {
-            load->spillFailed = true;
-            return Failure;
-        }
+        if (!passRow(load, row, rowBytes)) return Failure;
         ++load->rowsReceived;
     }
     return 1;
@@ -258,10 +272,8 @@ ConvertOutcome convertPinned(const FilterEntries& entries, const ConvertTask& ta
         // Only a pixmap's rows are scaled; a graymap's levels are its palette's.
         if (info.bitsPerPixel == 24) load.scaledRow.resize(static_cast<std::size_t>(stride));
     }
-    if (narrowTo != 0) {
-        load.narrowTo = narrowTo;
-        load.narrowedRow.resize(static_cast<std::size_t>(passedStride));
-    }
+    load.narrowTo = narrowTo;
+    if (narrowTo != 0 && !pipeOpen) load.narrowedRow.resize(static_cast<std::size_t>(passedStride));
     PageOptions pageOptions{};
     pageOptions.pageNumber = 1;
     LoadRequest request = hostLoadRequest(inName, &load.record.bitmap, handOnStrip,
