@@ -123,13 +123,13 @@ void describeSave(LoadSide* load)
 bool passRow(LoadSide* load, std::int32_t row, const std::uint8_t* rowBytes)
 {
     if (load->pipe != nullptr) {
-        std::uint8_t* slot = load->narrowTo != 0 ? slotToFill(load->pipe, row) : nullptr;
-        if (slot != nullptr) {
+        if (load->narrowTo == 0) {
+            if (putRow(load->pipe, row, rowBytes)) return true;
+        } else if (std::uint8_t* slot = slotToFill(load->pipe, row)) {
             hostConvertRow(load->save->format, load->narrowTo, rowBytes, slot);
             publishRow(load->pipe, row);
             return true;
         }
-        if (load->narrowTo == 0 && putRow(load->pipe, row, rowBytes)) return true;
         load->stoppedBySave = true;
         return false;
     }
